@@ -165,6 +165,7 @@ function(orv_layer name)
   set(inc ${ORV_INCLUDE_ROOT}/${name})
 
   if(srcs)
+    orv_batch_sources(srcs ${tgt} ${ORV_LIB_BATCH_SIZE} ${srcs})
     add_library(${tgt} STATIC ${srcs})
     set(scope PUBLIC)
   else()
@@ -265,46 +266,61 @@ function(orv_use_pch tgt group)
   endif()
 endfunction()
 
-# orv_batch_sources(<out var> <name> <sources...>): with ORV_BATCH, the
-# sources compiled as a few batch files, each including up to
-# ORV_BATCH_SIZE of them. A test file spends most of its compile time on
-# the headers it shares with its neighbours (parsing them, then emitting the
-# same inline code again); a batch does that once. Sixteen files a batch
-# took about a sixth less processor time than two batches of eight (a
-# sanitizer build's test files, measured on one core). Only for programs' own
-# files: in a static library a batch would be one object, and a program
-# needing one of its files would take all of them. The batch files live in
-# the build tree and include the sources by their path relative to it, so
-# two checkouts of one commit (each with its build folder in the same place)
-# write identical batch files and share the compiler cache.
-function(orv_batch_sources out name)
-  if(NOT ORV_BATCH)
+# orv_batch_sources(<out var> <name> <size> <sources...>): with ORV_BATCH, the
+# sources compiled as a few batch files, each including up to <size> of them
+# (ORV_BATCH_SIZE for the tests, ORV_LIB_BATCH_SIZE for the libraries and the
+# writers). A file spends most of its compile time on the headers it shares
+# with its neighbours (parsing them, then emitting the same inline code
+# again); a batch does that once. Sixteen test files a batch took about a
+# sixth less processor time than two batches of eight (a sanitizer build's
+# test files, measured on one core). A batch holds files of one folder only,
+# in their order there, so that its files share most of their headers. In a
+# static library a batch is one object: a program needing one of its files
+# links all of them (each library links every library its files use, so
+# nothing is left unresolved). A test that links a stand-in for some of a
+# library's files needs the files it does use kept apart from those: the
+# effect layer's tests replace the runtime's entry points, the layer's own
+# folder is batched apart from the runtime's, and the effect writers (one of
+# which they use, the others reaching into the runtime) stay file by file
+# (tools/CMakeLists.txt). The batch files live in the build tree and include
+# the sources by their path relative to it, so two checkouts of one commit
+# (each with its build folder in the same place) write identical batch files
+# and share the compiler cache.
+function(orv_batch_sources out name size)
+  if(NOT ORV_BATCH OR size LESS 2)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/batch)
   set(result "")
-  set(index 0)
-  list(LENGTH ARGN count)
-  while(index LESS count)
-    list(SUBLIST ARGN ${index} ${ORV_BATCH_SIZE} members)
-    set(batch "")
-    foreach(src ${members})
-      file(RELATIVE_PATH rel ${dir} ${src})
-      string(APPEND batch "#include \"${rel}\"\n")
-    endforeach()
-    math(EXPR n "${index} / ${ORV_BATCH_SIZE}")
-    set(file ${dir}/${name}_${n}.cpp)
-    # Rewritten only when its list changes, so a new configuration does
-    # not rebuild it.
-    file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
-    # The included files are sources, not headers: a type of one file's
-    # anonymous namespace used by its own tests is no fault there.
-    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
-      "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-    list(APPEND result ${file})
-    math(EXPR index "${index} + ${ORV_BATCH_SIZE}")
-  endwhile()
+  set(n 0)
+  set(members "")
+  set(folder "")
+  # One empty entry past the end closes the last batch.
+  foreach(src ${ARGN} "")
+    get_filename_component(src_dir "${src}" DIRECTORY)
+    list(LENGTH members count)
+    if(members AND (src STREQUAL "" OR NOT src_dir STREQUAL folder OR count EQUAL size))
+      set(batch "")
+      foreach(m ${members})
+        file(RELATIVE_PATH rel ${dir} ${m})
+        string(APPEND batch "#include \"${rel}\"\n")
+      endforeach()
+      set(file ${dir}/${name}_${n}.cpp)
+      # Rewritten only when its list changes, so a new configuration does
+      # not rebuild it.
+      file(CONFIGURE OUTPUT ${file} CONTENT "${batch}" @ONLY)
+      # The included files are sources, not headers: a type of one file's
+      # anonymous namespace used by its own tests is no fault there.
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS
+        "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+      list(APPEND result ${file})
+      math(EXPR n "${n} + 1")
+      set(members "")
+    endif()
+    list(APPEND members ${src})
+    set(folder "${src_dir}")
+  endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
@@ -332,7 +348,7 @@ function(orv_test name)
   if(NOT srcs)
     return()
   endif()
-  orv_batch_sources(srcs test_${tname} ${srcs})
+  orv_batch_sources(srcs test_${tname} ${ORV_BATCH_SIZE} ${srcs})
   add_executable(test_${tname} ${srcs})
   set_target_properties(test_${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   foreach(lib ${arg_UNPARSED_ARGUMENTS})

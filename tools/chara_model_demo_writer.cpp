@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+constexpr f32 kCharaModelDemoWriterPi = 3.14159265f;
 
 // ---------------------------------------------------------------- skeleton --
 
@@ -388,7 +388,7 @@ Keys Wave(s16 nFrames, f32 fBase, f32 fAmp, f32 fPhase = 0.0f, f32 fCycles = 1.0
 {
     Keys keys;
     for (s16 f = 0; f <= nFrames; ++f) {
-        keys.push_back({u16(f), fBase + fAmp * std::sin(2.0f * kPi * fCycles * f32(f) / f32(nFrames) + fPhase)});
+        keys.push_back({u16(f), fBase + fAmp * std::sin(2.0f * kCharaModelDemoWriterPi * fCycles * f32(f) / f32(nFrames) + fPhase)});
     }
     return keys;
 }
@@ -451,14 +451,14 @@ MotionBodyDesc StandMotion()
 MotionBodyDesc StrideMotion(s16 n, f32 fLeg, f32 fKnee, f32 fArm, f32 fElbow, f32 fLean, f32 fBob)
 {
     MotionBuild m(n);
-    m.Set(J_HIPS, TY, Wave(n, -fBob, fBob, kPi * 0.5f, 2.0f));
+    m.Set(J_HIPS, TY, Wave(n, -fBob, fBob, kCharaModelDemoWriterPi * 0.5f, 2.0f));
     m.Set(J_HIPS, RY, Wave(n, 0.0f, 0.12f));
     m.Set(J_CHEST, RY, Wave(n, 0.0f, -0.2f));
     m.Set(J_CHEST, RX, Wave(n, kFwd * fLean, 0.0f));
-    m.Pair(J_LEG_L, RX, Wave(n, 0.0f, kFwd * fLeg), Wave(n, 0.0f, kFwd * fLeg, kPi));
-    m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * fKnee, -kFwd * fKnee, -kPi * 0.5f),
-           Wave(n, -kFwd * fKnee, -kFwd * fKnee, kPi * 0.5f));
-    m.Pair(J_ARM_L, RX, Wave(n, 0.0f, kFwd * fArm, kPi), Wave(n, 0.0f, kFwd * fArm));
+    m.Pair(J_LEG_L, RX, Wave(n, 0.0f, kFwd * fLeg), Wave(n, 0.0f, kFwd * fLeg, kCharaModelDemoWriterPi));
+    m.Pair(J_SHIN_L, RX, Wave(n, -kFwd * fKnee, -kFwd * fKnee, -kCharaModelDemoWriterPi * 0.5f),
+           Wave(n, -kFwd * fKnee, -kFwd * fKnee, kCharaModelDemoWriterPi * 0.5f));
+    m.Pair(J_ARM_L, RX, Wave(n, 0.0f, kFwd * fArm, kCharaModelDemoWriterPi), Wave(n, 0.0f, kFwd * fArm));
     m.Pair(J_ARM_L, RZ, Wave(n, 0.14f, 0.0f), Wave(n, -0.14f, 0.0f));
     m.Pair(J_FORE_L, RX, Wave(n, kFwd * fElbow, 0.0f), Wave(n, kFwd * fElbow, 0.0f));
     return m.body;
@@ -878,7 +878,7 @@ std::vector<u8> WriteDemoCostumeBreakCamera()
 {
     return WriteSampledKcmImage(DEMO_COSBRK_CAM_FRAMES, 2, 25.0f, [](f32 t) {
         const f32 s = t * t * (3.0f - 2.0f * t);
-        const f32 fAngle = (-25.0f + 40.0f * s) * kPi / 180.0f;
+        const f32 fAngle = (-25.0f + 40.0f * s) * kCharaModelDemoWriterPi / 180.0f;
         const f32 fRadius = 330.0f - 90.0f * s;
         return KcmPose{{fRadius * std::sin(fAngle), 140.0f - 15.0f * s, fRadius * std::cos(fAngle)},
                        {0.0f, 105.0f, 0.0f}};

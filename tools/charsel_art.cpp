@@ -50,7 +50,7 @@ constexpr ArtColour kSetupPick = {100, 220, 120, 255};
 constexpr ArtColour kRim = {222, 184, 92, 255};
 constexpr ArtColour kShadow = {0, 0, 0, 190};
 
-std::string Upper(std::string s)
+std::string CharselArtUpper(std::string s)
 {
     for (char& ch : s) {
         ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -58,7 +58,7 @@ std::string Upper(std::string s)
     return s;
 }
 
-std::string NameOf(s32 iChara) { return Upper(kDemoCharacterNames[std::clamp(iChara, 0, 9)]); }
+std::string NameOf(s32 iChara) { return CharselArtUpper(kDemoCharacterNames[std::clamp(iChara, 0, 9)]); }
 
 ArtColour WithAlpha(ArtColour c, u8 uAlpha)
 {
@@ -67,7 +67,7 @@ ArtColour WithAlpha(ArtColour c, u8 uAlpha)
 }
 
 // Block letters with a shadow below and right, centred in the box.
-void ShadowText(UiArtCanvas* c, s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale,
+void CharselArtShadowText(UiArtCanvas* c, s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale,
                 const ArtColour& col)
 {
     const s32 d = std::max(1, iScale / 2);
@@ -85,16 +85,16 @@ struct Box {
 };
 
 // The slots' and the start button's places: their mouse rectangles.
-struct Board {
+struct CharselArtBoard {
     Box cell[10];
     Box button;
     f32 fPitchX = 75.0f;
     f32 fPitchY = 80.0f;
 };
 
-Board BoardLayout()
+CharselArtBoard BoardLayout()
 {
-    Board b;
+    CharselArtBoard b;
     const std::vector<MouseRectDesc> rects = CharSelRects();
     for (size_t i = 0; i < rects.size() && i <= 10; ++i) {
         const MouseRectDesc& r = rects[i];
@@ -120,7 +120,7 @@ constexpr f32 kFrameH = 74.0f;
 
 // Set 0, 0..19: a character's icon, the bust on the coat's colour over the
 // name; a second form gold-lettered with a star.
-UiArtCanvas IconPicture(const CharSelPainter& p, s32 iChara, bool bSecond)
+UiArtCanvas CharselArtIconPicture(const CharSelPainter& p, s32 iChara, bool bSecond)
 {
     UiArtCanvas c(128, 140);
     const ArtColour coat = p.coat(iChara, bSecond);
@@ -157,7 +157,7 @@ UiArtCanvas CursorPicture(const ArtColour& col, const char* pszTag)
     }
     if (pszTag[0] != '\0') {
         c.Panel(4, 128, 120, 32, ArtShade(col, 0.8f), light, 2);
-        ShadowText(&c, 4, 128, 120, 32, pszTag, 3, kArtWhite);
+        CharselArtShadowText(&c, 4, 128, 120, 32, pszTag, 3, kArtWhite);
     }
     return c;
 }
@@ -182,47 +182,47 @@ UiArtCanvas PortraitPicture(const CharSelPainter& p, s32 iChara, bool bSecond)
 }
 
 // Set 2, 0..19: a pick's name plate; a second form's says so below.
-UiArtCanvas NamePicture(s32 iChara, bool bSecond)
+UiArtCanvas CharselArtNamePicture(s32 iChara, bool bSecond)
 {
     UiArtCanvas c(256, 64);
     c.Panel(0, 0, 256, 64, {14, 18, 36, 255}, bSecond ? kArtGold : ArtMix(kRim, kArtGrey, 0.3f), 3);
     if (bSecond) {
-        ShadowText(&c, 0, 4, 256, 34, NameOf(iChara), 4, kArtWhite);
+        CharselArtShadowText(&c, 0, 4, 256, 34, NameOf(iChara), 4, kArtWhite);
         c.TextIn(0, 38, 256, 22, "AWAKENED", 2, kArtGold);
     } else {
-        ShadowText(&c, 0, 0, 256, 64, NameOf(iChara), 5, kArtWhite);
+        CharselArtShadowText(&c, 0, 0, 256, 64, NameOf(iChara), 5, kArtWhite);
     }
     return c;
 }
 
 // Set 3 and the button's own entry: the start button's label.
-UiArtCanvas LabelPicture(const char* pszText)
+UiArtCanvas CharselArtLabelPicture(const char* pszText)
 {
     UiArtCanvas c(256, 64);
-    ShadowText(&c, 0, 0, 256, 64, pszText, 5, kArtWhite);
+    CharselArtShadowText(&c, 0, 0, 256, 64, pszText, 5, kArtWhite);
     return c;
 }
 
 // Set 4, 0..9: a level digit.
-UiArtCanvas DigitPicture(s32 iDigit)
+UiArtCanvas CharselArtDigitPicture(s32 iDigit)
 {
     UiArtCanvas c(32, 48);
-    ShadowText(&c, 0, 0, 32, 48, std::to_string(iDigit % 10), 5, kArtWhite);
+    CharselArtShadowText(&c, 0, 0, 32, 48, std::to_string(iDigit % 10), 5, kArtWhite);
     return c;
 }
 
-std::vector<std::vector<u8>> TexturePictures(const CharSelPainter& p, s32 iSet, s32 nEntries)
+std::vector<std::vector<u8>> CharselArtTexturePictures(const CharSelPainter& p, s32 iSet, s32 nEntries)
 {
     std::vector<std::vector<u8>> out(size_t(std::max(nEntries, 24)));
     for (s32 i = 0; i < 2 * kSecondForm; ++i) {
         const s32 iChara = i % kSecondForm;
         const bool bSecond = i >= kSecondForm;
         if (iSet == 0) {
-            out[size_t(i)] = IconPicture(p, iChara, bSecond).Dds();
+            out[size_t(i)] = CharselArtIconPicture(p, iChara, bSecond).Dds();
         } else if (iSet == 1) {
             out[size_t(i)] = PortraitPicture(p, iChara, bSecond).Dds();
         } else if (iSet == 2) {
-            out[size_t(i)] = NamePicture(iChara, bSecond).Dds();
+            out[size_t(i)] = CharselArtNamePicture(iChara, bSecond).Dds();
         }
     }
     if (iSet == 0) {
@@ -230,10 +230,10 @@ std::vector<std::vector<u8>> TexturePictures(const CharSelPainter& p, s32 iSet, 
         out[kCursorSecond] = CursorPicture(kSecondPick, "2ND").Dds();
         out[kCursorSetup] = CursorPicture(kSetupPick, "").Dds();
     } else if (iSet == 3) {
-        out[kTowerButton] = LabelPicture("CLIMB").Dds();
+        out[kTowerButton] = CharselArtLabelPicture("CLIMB").Dds();
     } else if (iSet == 4) {
         for (s32 d = 0; d < 10; ++d) {
-            out[size_t(d)] = DigitPicture(d).Dds();
+            out[size_t(d)] = CharselArtDigitPicture(d).Dds();
         }
     }
     out.resize(size_t(nEntries));
@@ -242,7 +242,7 @@ std::vector<std::vector<u8>> TexturePictures(const CharSelPainter& p, s32 iSet, 
 
 // ---- the elements
 
-UiArtSprite& Quad(UiArtElement* a, const std::string& node, f32 x, f32 y, f32 w, f32 h, const ArtUv& uv,
+UiArtSprite& CharselArtQuad(UiArtElement* a, const std::string& node, f32 x, f32 y, f32 w, f32 h, const ArtUv& uv,
                   s32 iMaterial)
 {
     UiArtSprite& s = a->Sprite(node, x, y, w, h, uv);
@@ -270,7 +270,7 @@ constexpr s32 kIconFlash = 1;
 constexpr s32 kIconPicked = 2;
 constexpr s32 kIconGrey = 3;
 
-void Slot(const CharSelPainter& p, const Board& b, UiArtElement* a)
+void Slot(const CharSelPainter& p, const CharselArtBoard& b, UiArtElement* a)
 {
     UiArtCanvas c(256, 256);
     // The board's ground under one cell, the same colour as the window's.
@@ -292,7 +292,7 @@ void Slot(const CharSelPainter& p, const Board& b, UiArtElement* a)
     const ArtUv grey = c.Uv(0, 64, 64, 64);
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
-    OwnDefaults(a, {IconPicture(p, 0, false).Dds()});
+    OwnDefaults(a, {CharselArtIconPicture(p, 0, false).Dds()});
     const s32 iPlate = a->AddMaterial("KLD7_cha_plate", 0);
 
     std::vector<s32> layers(a->desc.clips.size(), kIconPlain);
@@ -300,12 +300,12 @@ void Slot(const CharSelPainter& p, const Board& b, UiArtElement* a)
         layers[k] = k == 2 || k == 3 ? kIconFlash : k == 5 ? kIconPicked : k == 6 ? kIconGrey : kIconPlain;
     }
     a->StateLayers(layers);
-    Quad(a, "root", 0, 0, b.fPitchX, b.fPitchY, ground, iPlate);
-    Quad(a, "root", 0, 0, kIconW, kIconH, ArtUv(), 0);
-    Quad(a, Layer(kIconPlain), 0, 0, kFrameW, kFrameH, plain, iPlate);
-    Quad(a, Layer(kIconFlash), 0, 0, kFrameW, kFrameH, flash, iPlate);
-    Quad(a, Layer(kIconPicked), 0, 0, kFrameW, kFrameH, picked, iPlate);
-    Quad(a, Layer(kIconGrey), 0, 0, kFrameW, kFrameH, grey, iPlate);
+    CharselArtQuad(a, "root", 0, 0, b.fPitchX, b.fPitchY, ground, iPlate);
+    CharselArtQuad(a, "root", 0, 0, kIconW, kIconH, ArtUv(), 0);
+    CharselArtQuad(a, Layer(kIconPlain), 0, 0, kFrameW, kFrameH, plain, iPlate);
+    CharselArtQuad(a, Layer(kIconFlash), 0, 0, kFrameW, kFrameH, flash, iPlate);
+    CharselArtQuad(a, Layer(kIconPicked), 0, 0, kFrameW, kFrameH, picked, iPlate);
+    CharselArtQuad(a, Layer(kIconGrey), 0, 0, kFrameW, kFrameH, grey, iPlate);
 }
 
 // "CHARSEL_UI_CUR": the cursor's frame and its tag at its top, both
@@ -314,9 +314,9 @@ void Cursor(const UiArtCanvas& picture, UiArtElement* a)
 {
     OwnEntriesForSwappedMaterials(a);
     OwnDefaults(a, {picture.Dds(), picture.Dds()});
-    Quad(a, "root", 0, 0, kFrameW + 12.0f, kFrameH + 12.0f, picture.Uv(0, 0, 128, 128), 0);
+    CharselArtQuad(a, "root", 0, 0, kFrameW + 12.0f, kFrameH + 12.0f, picture.Uv(0, 0, 128, 128), 0);
     // The tag sits on the frame's top edge, clear of the slot above.
-    Quad(a, "root", 0, kFrameH * 0.5f, 56, 14, picture.Uv(0, 128, 128, 32), 1);
+    CharselArtQuad(a, "root", 0, kFrameH * 0.5f, 56, 14, picture.Uv(0, 128, 128, 32), 1);
 }
 
 // "CHARSEL_UI_N": a picked slot's check mark at the icon's top right.
@@ -329,7 +329,7 @@ void PickMark(UiArtElement* a)
     c.Line(19, 33, 28, 43, 7, kArtDark);
     c.Line(28, 43, 46, 22, 7, kArtDark);
     a->Atlas(c);
-    Quad(a, "root", kIconW * 0.5f - 6.0f, kIconH * 0.5f - 6.0f, 24, 24, c.Uv(0, 0, 64, 64), 0);
+    CharselArtQuad(a, "root", kIconW * 0.5f - 6.0f, kIconH * 0.5f - 6.0f, 24, 24, c.Uv(0, 0, 64, 64), 0);
 }
 
 // "CHARSEL_UI_BUTTON": the window round the board and the start button.
@@ -338,7 +338,7 @@ constexpr s32 kButtonDim = 0;
 constexpr s32 kButtonReady = 1;
 constexpr s32 kButtonLit = 2;
 
-void Button(const Board& b, UiArtElement* a)
+void Button(const CharselArtBoard& b, UiArtElement* a)
 {
     // The window in layout units, and its picture at kScale texels a unit.
     constexpr f32 kScale = 1.27f;
@@ -356,7 +356,7 @@ void Button(const Board& b, UiArtElement* a)
     c.Panel(0, 0, iW, iH, ArtShade(kGround, 1.1f), kRim, 4);
     c.Fill(8, 8, iW - 16, TY(fTop) - 14, {40, 28, 30, 255});
     c.Fill(8, TY(fTop) - 8, iW - 16, 2, ArtShade(kRim, 0.8f));
-    ShadowText(&c, 0, 6, iW, TY(fTop) - 14, "CHOOSE YOUR PARTY", 3, kArtGold);
+    CharselArtShadowText(&c, 0, 6, iW, TY(fTop) - 14, "CHOOSE YOUR PARTY", 3, kArtGold);
     for (const s32 x : {28, iW - 28}) {
         c.Star(f32(x), f32(TY(fTop) - 14) * 0.5f + 6.0f, 10, kArtGold);
     }
@@ -386,7 +386,7 @@ void Button(const Board& b, UiArtElement* a)
     const ArtUv veil = c.Uv(2, 442, 12, 12);
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
-    OwnDefaults(a, {LabelPicture("DEPART").Dds()});
+    OwnDefaults(a, {CharselArtLabelPicture("DEPART").Dds()});
     const s32 iPlate = a->AddMaterial("KLD7_start_plate", 0);
 
     std::vector<s32> layers(a->desc.clips.size(), kButtonDim);
@@ -397,15 +397,15 @@ void Button(const Board& b, UiArtElement* a)
     // Relative to the button's node, at the button's left end.
     const f32 bw = b.button.fW, bh = b.button.fH;
     const f32 fNodeX = b.button.fX - bw * 0.5f, fNodeY = b.button.fY, x = bw * 0.5f;
-    Quad(a, "root", (fWinL + fWinR) * 0.5f - fNodeX, (fWinT + fWinB) * 0.5f - fNodeY, fWinR - fWinL, fWinT - fWinB,
+    CharselArtQuad(a, "root", (fWinL + fWinR) * 0.5f - fNodeX, (fWinT + fWinB) * 0.5f - fNodeY, fWinR - fWinL, fWinT - fWinB,
          window, iPlate);
-    Quad(a, Layer(kButtonDim), x, 0, bw, bh, dim, iPlate);
-    Quad(a, Layer(kButtonReady), x, 0, bw, bh, ready, iPlate);
-    Quad(a, Layer(kButtonLit), x, 0, bw + 14.0f, bh + 14.0f, glow, iPlate);
-    Quad(a, Layer(kButtonLit), x, 0, bw, bh, lit, iPlate);
-    Quad(a, "root", x, 0, bw - 12.0f, bh - 10.0f, ArtUv(), 0);
+    CharselArtQuad(a, Layer(kButtonDim), x, 0, bw, bh, dim, iPlate);
+    CharselArtQuad(a, Layer(kButtonReady), x, 0, bw, bh, ready, iPlate);
+    CharselArtQuad(a, Layer(kButtonLit), x, 0, bw + 14.0f, bh + 14.0f, glow, iPlate);
+    CharselArtQuad(a, Layer(kButtonLit), x, 0, bw, bh, lit, iPlate);
+    CharselArtQuad(a, "root", x, 0, bw - 12.0f, bh - 10.0f, ArtUv(), 0);
     // Dim: the label greyed under a veil.
-    Quad(a, Layer(kButtonDim), x, 0, bw - 8.0f, bh - 8.0f, veil, iPlate);
+    CharselArtQuad(a, Layer(kButtonDim), x, 0, bw - 8.0f, bh - 8.0f, veil, iPlate);
 }
 
 // "CHARSEL_UI_BA": a pick's card.
@@ -432,17 +432,17 @@ void Portrait(const CharSelPainter& p, UiArtElement* a)
     const ArtUv level = c.Uv(384, 0, 128, 40);
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
-    OwnDefaults(a, {PortraitPicture(p, 0, false).Dds(), NamePicture(0, false).Dds(), DigitPicture(0).Dds(),
-                    DigitPicture(1).Dds()});
+    OwnDefaults(a, {PortraitPicture(p, 0, false).Dds(), CharselArtNamePicture(0, false).Dds(), CharselArtDigitPicture(0).Dds(),
+                    CharselArtDigitPicture(1).Dds()});
     const s32 iPlate = a->AddMaterial("KLD7_cha_plate", 0);
     // Group 0 first: the tinted ground.
-    Quad(a, "root", 0, 0, 184, 312, ground, iPlate);
-    Quad(a, "root", 0, 36, 178, 236, ArtUv(), 0);
-    Quad(a, "root", 0, 0, 192, 320, frame, iPlate);
-    Quad(a, "root", 0, -128, 180, 46, ArtUv(), 1);
-    Quad(a, "root", 40, -84, 96, 30, level, iPlate);
-    Quad(a, "root", 56, -84, 17, 25, ArtUv(), 2);
-    Quad(a, "root", 74, -84, 17, 25, ArtUv(), 3);
+    CharselArtQuad(a, "root", 0, 0, 184, 312, ground, iPlate);
+    CharselArtQuad(a, "root", 0, 36, 178, 236, ArtUv(), 0);
+    CharselArtQuad(a, "root", 0, 0, 192, 320, frame, iPlate);
+    CharselArtQuad(a, "root", 0, -128, 180, 46, ArtUv(), 1);
+    CharselArtQuad(a, "root", 40, -84, 96, 30, level, iPlate);
+    CharselArtQuad(a, "root", 56, -84, 17, 25, ArtUv(), 2);
+    CharselArtQuad(a, "root", 74, -84, 17, 25, ArtUv(), 3);
 }
 
 }  // namespace
@@ -450,7 +450,7 @@ void Portrait(const CharSelPainter& p, UiArtElement* a)
 bool DrawCharSelElement(const UiElementDesc& d, const CharSelPainter& painter, UiArtElement* pOut)
 {
     UiArtElement a(d);
-    const Board board = BoardLayout();
+    const CharselArtBoard board = BoardLayout();
     if (d.name == "CHARSEL_UI_HISI") {
         Slot(painter, board, &a);
     } else if (d.name == "CHARSEL_UI_CUR") {
@@ -463,7 +463,7 @@ bool DrawCharSelElement(const UiElementDesc& d, const CharSelPainter& painter, U
         Portrait(painter, &a);
     } else if (d.name == "CHARSEL_UI_TEX") {
         for (s32 k = 0; k < d.iTextureSets; ++k) {
-            a.sets.push_back(TexturePictures(painter, k, d.iTextureEntries));
+            a.sets.push_back(CharselArtTexturePictures(painter, k, d.iTextureEntries));
         }
     } else if (d.name == "CHARSEL_UI_JOIN" || d.name == "CHARSEL_UI_JB" || d.name == "CHARSEL_UI_ETC") {
         // Never drawn: the nodes alone.

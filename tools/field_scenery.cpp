@@ -13,7 +13,7 @@ namespace {
 
 using Vec3 = std::array<f32, 3>;
 
-constexpr f32 kPi = 3.14159265f;
+constexpr f32 kFieldSceneryPi = 3.14159265f;
 
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 f32 Length(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -299,8 +299,8 @@ Picture PitPicture()
 // Height of the far hills at u (0..1, repeating), as a fraction of the sky.
 f32 HillLine(f32 u)
 {
-    return 0.035f + 0.02f * std::sin(2.0f * kPi * u) + 0.012f * std::sin(6.0f * kPi * u + 1.0f) +
-           0.008f * std::sin(14.0f * kPi * u + 2.0f);
+    return 0.035f + 0.02f * std::sin(2.0f * kFieldSceneryPi * u) + 0.012f * std::sin(6.0f * kFieldSceneryPi * u + 1.0f) +
+           0.008f * std::sin(14.0f * kFieldSceneryPi * u + 2.0f);
 }
 
 // Zenith at v 0, horizon at v 0.5, far ground below.
@@ -353,7 +353,7 @@ Picture FloorMarkPicture()
                 a = 220.0f;
             } else if (r > 0.75f && r < 0.88f) {
                 // Sixteen glyph cells between the rings.
-                const f32 fCell = (fAngle + kPi) / (2.0f * kPi) * 16.0f;
+                const f32 fCell = (fAngle + kFieldSceneryPi) / (2.0f * kFieldSceneryPi) * 16.0f;
                 const s32 iCell = static_cast<s32>(fCell);
                 const f32 fIn = fCell - static_cast<f32>(iCell);
                 const f32 fRow = (r - 0.75f) / 0.13f;

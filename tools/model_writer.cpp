@@ -111,7 +111,7 @@ u32 EntriesOf(const KmdGroupDesc& g, u16 uFlags)
     return n;
 }
 
-u32 At(const CTableBytes& out)
+u32 ModelWriterAt(const CTableBytes& out)
 {
     return u32(out.Size());
 }
@@ -143,11 +143,11 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
     out.Raw(&h, sizeof(h));
     PadTo(&out, 16);
 
-    layout.uVertices = At(out);
+    layout.uVertices = ModelWriterAt(out);
     WriteVertices(&out, d);
     PadTo(&out, 4);
 
-    layout.uIndices = At(out);
+    layout.uIndices = ModelWriterAt(out);
     for (u32 i : d.indices) {
         if (d.uFlags & KMD_FLAG_INDEX32) {
             out.U32(i);
@@ -157,25 +157,25 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
     }
     PadTo(&out, 4);
 
-    layout.uRanges = At(out);
+    layout.uRanges = ModelWriterAt(out);
     for (const KmdRangeDesc& r : d.ranges) {
         out.U32(r.uTriangleCount);
         out.U32(r.uFirstTriangle);
     }
 
-    layout.uMaterials = At(out);
+    layout.uMaterials = ModelWriterAt(out);
     for (const KmdMaterialDesc& m : d.materials) {
         WriteMaterial(&out, m);
     }
 
-    layout.uPalettes = At(out);
+    layout.uPalettes = ModelWriterAt(out);
     for (const KmdPaletteDesc& p : d.palettes) {
         out.S32(p.iCount);
         for (s32 n : p.aiNode) out.S32(n);
     }
 
     // Groups, then their command lists.
-    layout.uGroups = At(out);
+    layout.uGroups = ModelWriterAt(out);
     u32 uFirst = 0;
     for (const KmdGroupDesc& g : d.groups) {
         KmdGroup rec{};
@@ -187,7 +187,7 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
         out.Raw(&rec, sizeof(rec));
         uFirst += u32(g.commands.size()) + 1;
     }
-    layout.uCommands = At(out);
+    layout.uCommands = ModelWriterAt(out);
     for (const KmdGroupDesc& g : d.groups) {
         for (u16 w : g.commands) out.U16(w);
         out.U16(KmdCommand(KMD_CMD_END, 0));
@@ -196,7 +196,7 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
 
     const bool bSkin = (d.uFlags & KMD_FLAG_SKIN) != 0;
     if (bSkin && !d.nodes.empty()) {
-        layout.uNodes = At(out);
+        layout.uNodes = ModelWriterAt(out);
         for (const KmdNodeDesc& n : d.nodes) {
             out.U32(n.uKey);
             Floats(&out, n.afPosition, 3);
@@ -204,7 +204,7 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
             out.U32(0);
         }
         PadTo(&out, 16);
-        layout.uInvBinds = At(out);
+        layout.uInvBinds = ModelWriterAt(out);
         const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const size_t uCount = d.inverseBinds.empty() ? d.nodes.size() : d.inverseBinds.size();
         for (size_t i = 0; i < uCount; ++i) {
@@ -212,7 +212,7 @@ std::vector<u8> WriteKmdImage(const KmdDesc& d, KmdImageLayout* pLayout)
         }
     }
     if (!d.textureRefs.empty()) {
-        layout.uTexRefs = At(out);
+        layout.uTexRefs = ModelWriterAt(out);
         for (u32 uSlot : d.textureRefs) {
             out.U32(uSlot);
             for (s32 k = 0; k < 3; ++k) out.U32(0);

@@ -27,10 +27,10 @@ constexpr s32 kFirstName = kPick + 1;
 constexpr s32 kRow0Entries = kFirstName + kCells;
 
 constexpr ArtColour kWindowBody = {18, 26, 58, 250};
-constexpr ArtColour kRim = {222, 184, 92, 255};
+constexpr ArtColour kNewsArtRim = {222, 184, 92, 255};
 constexpr ArtColour kSelectColour = {120, 230, 255, 255};
 constexpr ArtColour kPickColour = {250, 160, 40, 255};
-constexpr ArtColour kShadow = {0, 0, 0, 190};
+constexpr ArtColour kNewsArtShadow = {0, 0, 0, 190};
 constexpr ArtColour kNoNews = {150, 156, 172, 255};
 
 // The list's label over the report rows, left-aligned with them.
@@ -39,7 +39,7 @@ constexpr f32 kLabelH = 30.0f;
 constexpr f32 kLabelX = NEWS_ROW_X - NEWS_ROW_W * 0.5f + kLabelW * 0.5f;
 constexpr f32 kLabelY = NEWS_ROW_TOP_Y + NEWS_ROW_PITCH * 0.5f + 19.0f;
 
-std::string Upper(std::string s)
+std::string NewsArtUpper(std::string s)
 {
     for (char& ch : s) {
         ch = char(std::toupper(static_cast<unsigned char>(ch)));
@@ -47,15 +47,15 @@ std::string Upper(std::string s)
     return s;
 }
 
-std::string NameOfCell(s32 g) { return Upper(kDemoCharacterNames[kGridChara[g]]); }
+std::string NameOfCell(s32 g) { return NewsArtUpper(kDemoCharacterNames[kGridChara[g]]); }
 
 bool HasNews(s32 g) { return !DemoNewsTitles(g).empty(); }
 
-void ShadowText(UiArtCanvas* c, s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale,
+void NewsArtShadowText(UiArtCanvas* c, s32 x, s32 y, s32 w, s32 h, const std::string& text, s32 iScale,
                 const ArtColour& col)
 {
     const s32 d = std::max(1, iScale / 2);
-    c->TextIn(x + d, y + d, w, h, text, iScale, kShadow);
+    c->TextIn(x + d, y + d, w, h, text, iScale, kNewsArtShadow);
     c->TextIn(x, y, w, h, text, iScale, col);
 }
 
@@ -108,7 +108,7 @@ UiArtCanvas CellPicture(s32 g)
     c.Fill(0, 100, 128, 28, {10, 12, 24, 235});
     c.Fill(0, 100, 128, 2, bNews ? ArtMix(coat, kArtWhite, 0.5f) : kNoNews);
     c.TextIn(0, 102, 128, 26, name, FitScale(name, 124, 3), bNews ? kArtWhite : kNoNews);
-    c.Frame(0, 0, 128, 128, bNews ? kRim : ArtColour{90, 96, 110, 255}, 3);
+    c.Frame(0, 0, 128, 128, bNews ? kNewsArtRim : ArtColour{90, 96, 110, 255}, 3);
     return c;
 }
 
@@ -122,26 +122,26 @@ UiArtCanvas FramePicture(const ArtColour& col, s32 iThick)
     return c;
 }
 
-UiArtCanvas LabelPicture(const std::string& text, bool bNews)
+UiArtCanvas NewsArtLabelPicture(const std::string& text, bool bNews)
 {
     UiArtCanvas c(256, 32);
-    c.Panel(0, 0, 256, 32, {14, 18, 36, 245}, bNews ? kRim : ArtColour{90, 96, 110, 255}, 2);
-    ShadowText(&c, 0, 0, 256, 32, text, FitScale(text, 240, 2), bNews ? kArtWhite : kNoNews);
+    c.Panel(0, 0, 256, 32, {14, 18, 36, 245}, bNews ? kNewsArtRim : ArtColour{90, 96, 110, 255}, 2);
+    NewsArtShadowText(&c, 0, 0, 256, 32, text, FitScale(text, 240, 2), bNews ? kArtWhite : kNoNews);
     return c;
 }
 
-UiArtCanvas HeadingPicture()
+UiArtCanvas NewsArtHeadingPicture()
 {
     UiArtCanvas c(256, 64);
-    c.Panel(0, 0, 256, 64, {60, 44, 16, 250}, kRim, 3);
-    ShadowText(&c, 0, 0, 256, 64, "NEWS", 5, kArtGold);
+    c.Panel(0, 0, 256, 64, {60, 44, 16, 250}, kNewsArtRim, 3);
+    NewsArtShadowText(&c, 0, 0, 256, 64, "NEWS", 5, kArtGold);
     return c;
 }
 
 UiArtCanvas WindowPicture()
 {
     UiArtCanvas c(512, 512);
-    c.Panel(0, 0, 512, 512, kWindowBody, kRim, 4);
+    c.Panel(0, 0, 512, 512, kWindowBody, kNewsArtRim, 4);
     return c;
 }
 
@@ -156,7 +156,7 @@ UiArtCanvas RowPicture()
 UiArtCanvas ListPicture()
 {
     UiArtCanvas c(256, 128);
-    c.Panel(0, 0, 256, 128, {10, 14, 34, 250}, ArtMix(kRim, kArtGrey, 0.3f), 2);
+    c.Panel(0, 0, 256, 128, {10, 14, 34, 250}, ArtMix(kNewsArtRim, kArtGrey, 0.3f), 2);
     return c;
 }
 
@@ -229,7 +229,7 @@ void DrawGrid(UiElementDesc* e)
     }
     e->modelQuads = {quads};
 
-    std::vector<std::vector<u8>> set = {WindowPicture().Png(), HeadingPicture().Png()};
+    std::vector<std::vector<u8>> set = {WindowPicture().Png(), NewsArtHeadingPicture().Png()};
     for (s32 g = 0; g < kCells; ++g) {
         set.push_back(CellPicture(g).Png());
     }
@@ -237,7 +237,7 @@ void DrawGrid(UiElementDesc* e)
     set.push_back(FramePicture(kPickColour, 8).Png());
     for (s32 g = 0; g < kCells; ++g) {
         const std::string name = NameOfCell(g);
-        set.push_back(LabelPicture(HasNews(g) ? "NEWS OF " + name : name + ": NO NEWS", HasNews(g)).Png());
+        set.push_back(NewsArtLabelPicture(HasNews(g) ? "NEWS OF " + name : name + ": NO NEWS", HasNews(g)).Png());
     }
     e->textureImages = {set};
 

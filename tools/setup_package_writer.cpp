@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<UiClipDesc> Clips(s32 n, s32 iLoopFirst, s32 iLoopLast)
+std::vector<UiClipDesc> SetupPackageWriterClips(s32 n, s32 iLoopFirst, s32 iLoopLast)
 {
     std::vector<UiClipDesc> out;
     for (s32 i = 0; i < n; ++i) {
@@ -32,7 +32,7 @@ UiElementDesc Element(const char* pszName, std::vector<std::string> materials, s
 // The lily-rank list's and the medal screens' layouts.
 std::vector<UiElementDesc> LilyAndMedalElements()
 {
-    UiElementDesc join = Element("SETUP_LILY_JOIN", {}, Clips(3, 1, 1));
+    UiElementDesc join = Element("SETUP_LILY_JOIN", {}, SetupPackageWriterClips(3, 1, 1));
     for (s32 r = 0; r < 3; ++r) {
         join.nodes.push_back({"j_lily_win_0" + std::to_string(r), 0, SETUP_LILY_ROW_TOP_Y - SETUP_LILY_ROW_STEP * f32(r), 0});
     }
@@ -47,9 +47,9 @@ std::vector<UiElementDesc> LilyAndMedalElements()
                        {"j_r", SETUP_LILY_ARROW_X[1], 0, 0},
                        {"j_l", SETUP_LILY_ARROW_X[0], 0, 0}});
     UiElementDesc lilyWin = Element("SETUP_LILY_WIN", {"KLD7_lily_cha_00", "KLD7_lily_cha_01", "KLD7_lily_num"},
-                                    Clips(3, 1, 1));
+                                    SetupPackageWriterClips(3, 1, 1));
     lilyWin.nodes = {{"j_lily_no", -150, 0, 0}};
-    UiElementDesc medalWin = Element("SETUP_MEDAL_WIN", {}, Clips(3, 1, 1));
+    UiElementDesc medalWin = Element("SETUP_MEDAL_WIN", {}, SetupPackageWriterClips(3, 1, 1));
     for (s32 i = 0; i < 10; ++i) {
         medalWin.nodes.push_back({"j_med_ido_0" + std::to_string(i),
                                   SETUP_MEDAL_CELL_X0 + SETUP_MEDAL_CELL_STEP_X * f32(i % 5),
@@ -57,32 +57,32 @@ std::vector<UiElementDesc> LilyAndMedalElements()
     }
     medalWin.nodes.push_back({"font_00", 0, 220, 0});
     medalWin.nodes.push_back({"j_scroll", SETUP_MEDAL_SCROLL_X, 0, 0});
-    UiElementDesc cell = Element("SETUP_MEDAL", {"KLD7_big_medal"}, Clips(8, -1, -1));
+    UiElementDesc cell = Element("SETUP_MEDAL", {"KLD7_big_medal"}, SetupPackageWriterClips(8, -1, -1));
     cell.nodes = {{"font_00", 0, -50, 0}, {"j_yubi", -40, 0, 0}};
-    UiElementDesc rewardWin = Element("SETUP_MEDAL_MW", {"KLD7_big_medal"}, Clips(3, -1, -1));
+    UiElementDesc rewardWin = Element("SETUP_MEDAL_MW", {"KLD7_big_medal"}, SetupPackageWriterClips(3, -1, -1));
     rewardWin.nodes.push_back({"j_scroll", SETUP_MEDAL_SCROLL_X, 0, 0});
     for (s32 i = 0; i < 5; ++i) {
         rewardWin.nodes.push_back(
             {"j_medal_0" + std::to_string(i), SETUP_REWARD_NODE_X, SETUP_REWARD_TOP_Y - SETUP_REWARD_STEP * f32(i), 0});
     }
     rewardWin.nodes.push_back({"font_00", -300, 220, 0});
-    UiElementDesc plate = Element("SETUP_MEDAL_ST", {}, Clips(6, 2, 3));
+    UiElementDesc plate = Element("SETUP_MEDAL_ST", {}, SetupPackageWriterClips(6, 2, 3));
     // The finger's tip ("j_yubi") a little left of the plate, its hand
     // between the plate and the medal's picture.
     plate.nodes = {{"font_00", -100, 0, 0}, {"font_01", 200, 0, 0}, {"j_yubi", SETUP_REWARD_FINGER_X, 0, 0}};
-    return {Element("SETUP_UI_CHARGRAP", {"KLD7_st_cha"}, Clips(3, 1, 1)),
+    return {Element("SETUP_UI_CHARGRAP", {"KLD7_st_cha"}, SetupPackageWriterClips(3, 1, 1)),
             join,
-            Element("SETUP_LILY_NAME", {"KLD7_lily_cha_name"}, Clips(3, 1, 1)),
+            Element("SETUP_LILY_NAME", {"KLD7_lily_cha_name"}, SetupPackageWriterClips(3, 1, 1)),
             lilyWin,
-            Element("SETUP_LILY_LANK", {"KLD7_riri_no"}, Clips(5, 1, 1)),
-            Element("SETUP_LILY_STUI", {}, Clips(3, 1, 1)),
-            Element("SETUP_SET_R", {}, Clips(5, 1, 1)),
-            Element("SETUP_SET_L", {}, Clips(5, 1, 1)),
+            Element("SETUP_LILY_LANK", {"KLD7_riri_no"}, SetupPackageWriterClips(5, 1, 1)),
+            Element("SETUP_LILY_STUI", {}, SetupPackageWriterClips(3, 1, 1)),
+            Element("SETUP_SET_R", {}, SetupPackageWriterClips(5, 1, 1)),
+            Element("SETUP_SET_L", {}, SetupPackageWriterClips(5, 1, 1)),
             medalWin,
             cell,
             rewardWin,
             plate,
-            Element("SETUP_MEDAL_ST2", {}, Clips(6, 2, 3))};
+            Element("SETUP_MEDAL_ST2", {}, SetupPackageWriterClips(6, 2, 3))};
 }
 
 }  // namespace
@@ -96,16 +96,16 @@ std::vector<UiElementDesc> SetupUiElements()
         top.nodes.push_back(
             {"j_cur_0" + std::to_string(i), SETUP_COMMAND_NODE_X, SETUP_COMMAND_TOP_Y - SETUP_COMMAND_STEP * f32(i), 0});
     }
-    top.clips = Clips(10, 1, 4);
+    top.clips = SetupPackageWriterClips(10, 1, 4);
     UiElementDesc line("SETUP_UI_LINE");
-    line.clips = Clips(3, 1, 1);
+    line.clips = SetupPackageWriterClips(3, 1, 1);
     UiElementDesc win("SETUP_SKILL_WIN");
     win.nodes = {{"j_cur_up", 0, SETUP_SKILL_ARROW_Y[0], 0},
                  {"j_cur_down", 0, SETUP_SKILL_ARROW_Y[1], 0}};
     win.materials = {"KLD7_cha_maru", "KLD7_cha_name", "KLD7_waza_list"};
-    win.clips = Clips(3, 1, 1);
+    win.clips = SetupPackageWriterClips(3, 1, 1);
     UiElementDesc help("SETUP_SKILL_HLP");
-    help.clips = Clips(3, 1, 1);
+    help.clips = SetupPackageWriterClips(3, 1, 1);
     std::vector<UiElementDesc> out = {top, line, win, help};
     // The equipment screen's own elements.
     UiElementDesc setWin("SETUP_SET_UI_WIN");
@@ -127,29 +127,29 @@ std::vector<UiElementDesc> SetupUiElements()
                                              {"j_change_win_00", -110, 60, 0}, {"j_change_win_01", 300, 60, 0}});
     setWin.materials = {"KLD7_st_name_p1", "KLD7_st_name_p2", "KLD7_st_name_win_p1", "KLD7_st_name_win_p2",
                         "KLD7_stui_st_zavp", "KLD7_equipment"};
-    setWin.clips = Clips(3, 1, 1);
+    setWin.clips = SetupPackageWriterClips(3, 1, 1);
     UiElementDesc setBg("SETUP_SET_UI_BG");
-    setBg.clips = Clips(3, 1, 1);
+    setBg.clips = SetupPackageWriterClips(3, 1, 1);
     out.push_back(setWin);
     out.push_back(setBg);
     UiElementDesc box("SETUP_SET_MIN_WIN");
     box.nodes = {{"font_00", 20, 0, 0}};
-    box.clips = Clips(4, 1, 2);
+    box.clips = SetupPackageWriterClips(4, 1, 2);
     UiElementDesc cursor("SETUP_SET_CSL");
-    cursor.clips = Clips(6, 2, 3);
+    cursor.clips = SetupPackageWriterClips(6, 2, 3);
     UiElementDesc listWin("SETUP_SET_SKILLWIN");
     // The rows' names start 14 units left of the window's anchor (their icons
     // 16 further left): a name squeezed to its widest ends inside the
     // window, short of the second column's icons.
     listWin.nodes = {{"font_00", -14, 0, 0}, {"j_cur_up", 0, 40, 0}, {"j_cur_down", 0, -40, 0},
                      {"j_c_win_up", 0, 0, 0}, {"j_c_win_down", 0, 0, 0}};
-    listWin.clips = Clips(4, 1, 1);
+    listWin.clips = SetupPackageWriterClips(4, 1, 1);
     UiElementDesc icon("SETUP_SET_ITEMICON");
     icon.materials = {"KLD7_icon"};
-    icon.clips = Clips(3, 1, 1);
+    icon.clips = SetupPackageWriterClips(3, 1, 1);
     UiElementDesc level("SETUP_SET_LV");
     level.materials = {"KLD7_lv_00", "KLD7_lv_01"};
-    level.clips = Clips(5, 2, 2);
+    level.clips = SetupPackageWriterClips(5, 2, 2);
     // The arrows and the form pictures are shared with the lily-rank list.
     out.insert(out.end(), {box, cursor, listWin, icon, level});
     for (UiElementDesc& e : LilyAndMedalElements()) {

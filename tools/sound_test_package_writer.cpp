@@ -7,7 +7,7 @@ namespace {
 
 constexpr s32 kRows = 7;
 
-f32 RowY(s32 r) { return SOUND_TEST_ROW_Y0 - SOUND_TEST_ROW_PITCH * f32(r); }
+f32 SoundTestPackageWriterRowY(s32 r) { return SOUND_TEST_ROW_Y0 - SOUND_TEST_ROW_PITCH * f32(r); }
 
 std::string RowName(const char* pszPrefix, s32 i)
 {
@@ -22,11 +22,11 @@ UiElementDesc SoundTestLayoutElement()
 {
     UiElementDesc e("SOUND_UI_WIN");
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({RowName("font_", r), SOUND_TEST_FONT_X, RowY(r), 0.0f});
+        e.nodes.push_back({RowName("font_", r), SOUND_TEST_FONT_X, SoundTestPackageWriterRowY(r), 0.0f});
     }
     e.nodes.push_back({"font_07", SOUND_TEST_INFO_X, SOUND_TEST_INFO_Y, 0.0f});
     for (s32 r = 0; r < kRows; ++r) {
-        e.nodes.push_back({RowName("j_sound_", r), SOUND_TEST_ICON_X, RowY(r), 0.0f});
+        e.nodes.push_back({RowName("j_sound_", r), SOUND_TEST_ICON_X, SoundTestPackageWriterRowY(r), 0.0f});
     }
     e.nodes.push_back({"j_scroll", SOUND_TEST_SCROLL_X, SOUND_TEST_SCROLL_Y, 0.0f});
     e.clips.push_back(UiClipDesc(SOUND_TEST_CLIP_FRAMES, f32(SOUND_TEST_CLIP_FRAMES)));
@@ -46,7 +46,7 @@ std::vector<MouseRectDesc> SoundTestRects()
     // Centred across on the plates, from half a pitch above each row.
     const f32 fPlateX = RectXOfLayout(SOUND_TEST_ICON_X + SOUND_TEST_PLATE_X);
     for (s32 r = 0; r < kRows; ++r) {
-        out.push_back({RowName("list_", r + 1), fPlateX, RectYOfLayout(RowY(r) + SOUND_TEST_ROW_PITCH * 0.5f),
+        out.push_back({RowName("list_", r + 1), fPlateX, RectYOfLayout(SoundTestPackageWriterRowY(r) + SOUND_TEST_ROW_PITCH * 0.5f),
                        SOUND_TEST_PLATE_W * (1920.0f / 960.0f), SOUND_TEST_ROW_PITCH * kUnitY, 1, 0});
     }
     // The bar's track, from its top: the pointer's place along it is the

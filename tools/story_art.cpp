@@ -45,7 +45,7 @@ constexpr Glyph kGlyphs[] = {
     {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
 };
 
-const Glyph* FindGlyph(char c)
+const Glyph* StoryArtFindGlyph(char c)
 {
     for (const Glyph& g : kGlyphs) {
         if (g.c == c) return &g;
@@ -188,7 +188,7 @@ s32 StoryCanvas::TextWidth(const std::string& sText, s32 iScale)
 void StoryCanvas::DrawText(s32 x, s32 y, const std::string& sText, s32 iScale, StoryRgba c)
 {
     for (size_t i = 0; i < sText.size(); ++i) {
-        const Glyph* g = FindGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(sText[i]))));
+        const Glyph* g = StoryArtFindGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(sText[i]))));
         if (g == nullptr) continue;
         const s32 gx = x + s32(i) * 6 * iScale;
         for (s32 row = 0; row < 7; ++row) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-void PutU32(std::vector<u8>* pOut, size_t uAt, u32 v)
+void TextureBundleWriterPutU32(std::vector<u8>* pOut, size_t uAt, u32 v)
 {
     for (u32 i = 0; i < 4; ++i) (*pOut)[uAt + i] = u8(v >> (8 * i));
 }
@@ -19,12 +19,12 @@ std::vector<u8> WriteTextureBundle(const std::vector<std::vector<u8>>& images)
     for (const std::vector<u8>& image : images) uDataEnd += image.size();
 
     std::vector<u8> out(uDataOffset + uDataEnd, 0);
-    PutU32(&out, 0, u32(uDataOffset));
-    PutU32(&out, 4, u32(uCount));
-    PutU32(&out, 8, u32(uDataEnd));
+    TextureBundleWriterPutU32(&out, 0, u32(uDataOffset));
+    TextureBundleWriterPutU32(&out, 4, u32(uCount));
+    TextureBundleWriterPutU32(&out, 8, u32(uDataEnd));
     size_t uAt = 0;
     for (size_t i = 0; i < uCount; ++i) {
-        PutU32(&out, 12 + 4 * i, u32(uAt));
+        TextureBundleWriterPutU32(&out, 12 + 4 * i, u32(uAt));
         if (!images[i].empty()) std::memcpy(out.data() + uDataOffset + uAt, images[i].data(), images[i].size());
         uAt += images[i].size();
     }

@@ -26,7 +26,7 @@ bool WriteFileBytes(const std::filesystem::path& path, const std::vector<u8>& by
     return std::fclose(pFile) == 0 && bWritten;
 }
 
-std::string TwoDigits(const char* pszPrefix, s32 i)
+std::string TutorialPackageWriterTwoDigits(const char* pszPrefix, s32 i)
 {
     char sz[32];
     std::snprintf(sz, sizeof(sz), "%s%02d", pszPrefix, i);
@@ -107,7 +107,7 @@ std::vector<UiElementDesc> LoadingAndTutorialListElements()
     // indicator at its right end.
     loading.nodes = {{"font_02", -200, -200, 0}, {"font_03", -440, -212, 0}};
     for (s32 k = 0; k < 4; ++k) {
-        loading.nodes.push_back({TwoDigits("j_cur_", k), kLoadingArrowX[k], kLoadingArrowY[k], 0});
+        loading.nodes.push_back({TutorialPackageWriterTwoDigits("j_cur_", k), kLoadingArrowX[k], kLoadingArrowY[k], 0});
     }
     // 0 panel in, 1 idle, 2 out; 3 indicator in, 4 loop, 5 done, 6 after,
     // 7 waiting for decide, 8 unused, 9 leave.
@@ -183,7 +183,7 @@ bool WriteDemoTutorialFiles(const std::string& sFolder)
     list.Group("UI").Entry({"TUTORIAL", "base"}, "ui/tutorial/base.cat");
     bool bOk = WriteFileBytes(root / "ui/tutorial/base.cat", WriteTutorialBasePackage());
     for (const DemoTutorialPage& p : DemoTutorialPages()) {
-        const std::string name = TwoDigits("tuto", p.iPage);
+        const std::string name = TutorialPackageWriterTwoDigits("tuto", p.iPage);
         const std::string path = "ui/tutorial/" + name + ".cat";
         list.Entry({"TUTORIAL", name}, path);
         bOk = bOk && WriteFileBytes(root / path, WriteDemoTutorialPage(p));

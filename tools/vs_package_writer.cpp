@@ -58,7 +58,7 @@ f32 ListNodeX(size_t uList, s32 iRow)
 f32 ListNodeY(size_t uList, s32 iRow) { return uList == kSideBySideList ? 100.0f : 100.0f - 46.0f * f32(iRow); }
 
 // A fighter's or a place's rectangle (1920 x 1080, centre anchored) over its node.
-MouseRectDesc RectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
+MouseRectDesc VsPackageWriterRectOver(const std::string& name, f32 fNodeX, f32 fNodeY)
 {
     return {name, RectXOfLayout(fNodeX), RectYOfLayout(fNodeY), 150, 150, 1, 1};
 }
@@ -175,7 +175,7 @@ std::vector<MouseRectDesc> VsMenuRects()
     for (size_t m = 0; m < kVsLists.size(); ++m) {
         const std::vector<const char*>& rows = kVsLists[m];
         for (size_t i = 0; i < rows.size(); ++i) {
-            MouseRectDesc r = RectOver(rows[i], ListNodeX(m, s32(i)), ListNodeY(m, s32(i)));
+            MouseRectDesc r = VsPackageWriterRectOver(rows[i], ListNodeX(m, s32(i)), ListNodeY(m, s32(i)));
             r.fWidth = 760;
             r.fHeight = 84;
             out.push_back(r);
@@ -183,10 +183,10 @@ std::vector<MouseRectDesc> VsMenuRects()
     }
     // The board's places and the grid's positions over their nodes.
     for (s32 a = 0; a < 10; ++a) {
-        out.push_back(RectOver(NumberedName("place_%02d", a + 1), VsEntryNodeX(a), VsEntryNodeY(a)));
+        out.push_back(VsPackageWriterRectOver(NumberedName("place_%02d", a + 1), VsEntryNodeX(a), VsEntryNodeY(a)));
     }
     for (s32 p = 0; p < 19; ++p) {
-        out.push_back(RectOver(kGridRects[p], GridNodeX(p), GridNodeY(p)));
+        out.push_back(VsPackageWriterRectOver(kGridRects[p], GridNodeX(p), GridNodeY(p)));
     }
     return out;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-CCastEffectLinks s_links;
+CCastEffectLinks s_castEffectLinks;
 
 }  // namespace
 
@@ -23,4 +23,4 @@ f32 CCastEffectLinks::GetCastTimeScale(CEffectOwner* pOwner)
     return GetHitStopScaleForEffects(static_cast<CCast*>(pOwner));
 }
 
-CCastEffectLinks* GetCastEffectLinks() { return &s_links; }
+CCastEffectLinks* GetCastEffectLinks() { return &s_castEffectLinks; }

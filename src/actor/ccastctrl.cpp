@@ -15,7 +15,7 @@ constexpr s32 kListArena = CAST_ROW_ARENA;
 // The two scene lists, constructed before the entry point, destroyed at exit.
 CCastCtrl g_aCastCtrl[2];
 
-size_t Pad16(size_t n) { return (n + 15) & ~size_t(15); }
+size_t CcastctrlPad16(size_t n) { return (n + 15) & ~size_t(15); }
 
 int CompareCastDepth(const void* pA, const void* pB)
 {
@@ -46,7 +46,7 @@ void CCasts::ZeroCasts()
 
 s32 CCasts::CalcArraySize(s32 nCapacity)
 {
-    return nCapacity > 0 ? static_cast<s32>(Pad16(size_t(nCapacity) * sizeof(CCast*))) : 0;
+    return nCapacity > 0 ? static_cast<s32>(CcastctrlPad16(size_t(nCapacity) * sizeof(CCast*))) : 0;
 }
 
 void CCasts::Init(s32 nCapacity, CCast** pArray, s32 nIgnored)

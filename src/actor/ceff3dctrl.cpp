@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr s32 kListArena = 0;  // the list block comes from fixed arena 0
+constexpr s32 kCeff3dctrlListArena = 0;  // the list block comes from fixed arena 0
 constexpr size_t kNameSize = 64;
 
 CEff3DCtrl_New g_Eff3DCtrl;
@@ -106,7 +106,7 @@ void CEff3DCtrl_New::Init(s32 nCapacity, CCast** pArray, s32 nIgnored)
     }
     m_defaultParams = Effect3DParams();
     if (m_pListBlock == nullptr) {
-        m_pListBlock = ArenaAlloc(kListArena, CalcArraySize(EFF3D_COUNT), 16, "Eff3D list");
+        m_pListBlock = ArenaAlloc(kCeff3dctrlListArena, CalcArraySize(EFF3D_COUNT), 16, "Eff3D list");
     }
     CCasts::Init(m_pListBlock != nullptr ? EFF3D_COUNT : 0, static_cast<CCast**>(m_pListBlock), 0);
     m_Packs.MakeBuff(EFF3D_COUNT);
@@ -130,7 +130,7 @@ void CEff3DCtrl_New::Release()
     m_Packs.Release();
     CCasts::Release();
     if (m_pListBlock != nullptr) {
-        ArenaFree(kListArena, m_pListBlock);
+        ArenaFree(kCeff3dctrlListArena, m_pListBlock);
         m_pListBlock = nullptr;
     }
     ClearState();

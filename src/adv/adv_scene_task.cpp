@@ -200,7 +200,7 @@ int AdvSceneTask(CTask* pTask)
         } else if (r == ADV_UPDATE_JUMP) {
             // The whole next label: a cut one would not be found.
             std::memset(p.szLabel, 0, sizeof(p.szLabel));
-            std::strncpy(p.szLabel, scene.szCurLabel, sizeof(p.szLabel) - 1);
+            std::memcpy(p.szLabel, scene.szCurLabel, strnlen(scene.szCurLabel, sizeof(p.szLabel) - 1));
             p.bFirstLineRead = 0;
             p.nRestartWait = 0;
             pTask->SetStep(ADV_SCENE_STEP_RESTART);

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsIn(s32 n, std::initializer_list<s32> list)
+bool CcharacterActionIsIn(s32 n, std::initializer_list<s32> list)
 {
     for (s32 v : list) {
         if (v == n) {
@@ -138,7 +138,7 @@ void CCharacter::SetAction(s32 iCat, s32 iNo, CCharaWorldCamera* pCamera, s32 iR
             c.nHitStreak = 0;
             ClearKnockVelocity();
         }
-        if (IsIn(iNo, {10, 11, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 27, 28, 29, 30, 32, 33, 35, 36})) {
+        if (CcharacterActionIsIn(iNo, {10, 11, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 27, 28, 29, 30, 32, 33, 35, 36})) {
             if (!HasCondition(CHARA_COND_HOLD) && !HasCondition(CHARA_COND_HOLD_ALT)) {
                 ClearFlag(1);
             }
@@ -264,9 +264,9 @@ void CCharacter::SetActionMode(s32 iMode)
             SetAction(4, 4, nullptr, -1, false);
             break;
         case 6:
-            if (IsIn(n, {11, 16, 21, 25, 30, 33})) {
+            if (CcharacterActionIsIn(n, {11, 16, 21, 25, 30, 33})) {
                 SetAction(6, n + 1, nullptr, -1, false);
-            } else if (IsIn(n, {15, 20, 24, 29})) {
+            } else if (CcharacterActionIsIn(n, {15, 20, 24, 29})) {
                 SetAction(6, n + 2, nullptr, -1, false);
             }
             break;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr f32 kNoCharge = 99999.0f;
+constexpr f32 kCcharacterAttackNoCharge = 99999.0f;
 
 // Combo steps of these kinds take the first attack button.
 bool IsFirstButtonStep(const AtkComboStep* pStep)
@@ -332,14 +332,14 @@ f32 CCharacter::GetChargeTime()
 {
     const AtkActionEntry* pAction = GetCurAction();
     if (pAction == nullptr) {
-        return kNoCharge;
+        return kCcharacterAttackNoCharge;
     }
     for (const AtkInputRow& row : pAction->inputRows) {
         if (TestRowConds(pAction, row.head.nCondKey, nullptr) && TestFlagConds(row.head.nState0, row.head.nState1)) {
             return row.fCharge;
         }
     }
-    return kNoCharge;
+    return kCcharacterAttackNoCharge;
 }
 
 f32 CCharacter::GetChargeJumpFrame(f32 fStep)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr f32 kDegToRad = 0.017453292f;
+constexpr f32 kCcharacterEventsDegToRad = 0.017453292f;
 constexpr f32 kNoGround = -65536.0f;
 
 f32 EventFloat(u32 uWord)
@@ -238,7 +238,7 @@ void CCharacter::LaunchActionAttack(s32 nKind, s32 iRow, f32 fLife, s32 nLastId,
         s.nShape = SHAPE_SECTOR;
         s.fRadius = pShape->fRadius;
         s.fHeight = pShape->fSectorHeight;
-        s.fSectorWidth = static_cast<f32>(pShape->nAngle) * kDegToRad;
+        s.fSectorWidth = static_cast<f32>(pShape->nAngle) * kCcharacterEventsDegToRad;
         break;
     default:
         s.nShape = SHAPE_CAPSULE;

@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kNoGround = -65536.0f;
+constexpr f32 kCcharacterFieldPi = 3.14159265358979f;
+constexpr f32 kCcharacterFieldNoGround = -65536.0f;
 constexpr f32 kSnap = 10.0f;
 
-f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f32 Len3(const Vector4& v) { return std::sqrt(Dot3(v, v)); }
+f32 CcharacterFieldDot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+f32 Len3(const Vector4& v) { return std::sqrt(CcharacterFieldDot3(v, v)); }
 Vector4 Sub3(const Vector4& a, const Vector4& b) { return Vector4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
 Vector4 Unit3(const Vector4& v)
@@ -99,17 +99,17 @@ void WallPass(const FieldAsk& ask, bool bStageObjects, Vector4* pT, u32* pFlags,
     }
     if (q.bSlide != 0) {
         const Vector4 N = MaskedUnit(A.vNormal, A.vNormal, 0.1f);
-        const f32 c = Dot3(D, N);
+        const f32 c = CcharacterFieldDot3(D, N);
         const Vector4 move = Sub3(*pT, start);
         // Into the wall, but not head-on.
-        if (c > -0.99f && c < 0.0f && Dot3(move, move) > 0.0f) {
+        if (c > -0.99f && c < 0.0f && CcharacterFieldDot3(move, move) > 0.0f) {
             const f32 fRemaining = Len3(move) - Len3(Sub3(P, start));
             const Vector4 mv = Unit3(move);
-            Vector4 G = TurnYaw(N, kPi / 2.0f);
-            if (Dot3(mv, G) < 0.0f) {
-                G = TurnYaw(N, -kPi / 2.0f);
+            Vector4 G = TurnYaw(N, kCcharacterFieldPi / 2.0f);
+            if (CcharacterFieldDot3(mv, G) < 0.0f) {
+                G = TurnYaw(N, -kCcharacterFieldPi / 2.0f);
             }
-            const f32 k = std::fabs(Dot3(mv, G));
+            const f32 k = std::fabs(CcharacterFieldDot3(mv, G));
             const Vector4 slid(P.x + G.x * fRemaining * k, P.y + G.y * fRemaining * k, P.z + G.z * fRemaining * k,
                                0.0f);
             CharaFieldHit B;
@@ -119,8 +119,8 @@ void WallPass(const FieldAsk& ask, bool bStageObjects, Vector4* pT, u32* pFlags,
             } else {
                 B.vStop.y -= lift;
                 const Vector4 M = MaskedUnit(B.vNormal, D, 1e-4f);
-                const f32 a1 = 90.0f + 90.0f * Dot3(A.vNormal, B.vNormal);
-                const f32 a2 = 90.0f + 90.0f * Dot3(D, M);
+                const f32 a1 = 90.0f + 90.0f * CcharacterFieldDot3(A.vNormal, B.vNormal);
+                const f32 a2 = 90.0f + 90.0f * CcharacterFieldDot3(D, M);
                 // An inside corner that folds back on the move refuses it.
                 P = (a1 >= 180.0f || a1 + a2 > 180.0f) ? B.vStop : start;
                 if (pWallContact != nullptr) {
@@ -171,7 +171,7 @@ u32 CCharacter::MoveAgainstField(const CharaMoveQuery& query, Vector4* pOut, u32
             uFlags |= TOUCH_HIT_GROUND;
         }
         const Vector4 d = Sub3(p, start);
-        if (Dot3(d, d) < 1e-9f) {
+        if (CcharacterFieldDot3(d, d) < 1e-9f) {
             *pOut = start;
             return uFlags;
         }
@@ -228,7 +228,7 @@ u32 CCharacter::MoveAgainstField(const CharaMoveQuery& query, Vector4* pOut, u32
             const f32 dz = kOffsets[i][1];
             u32 uAttr = 0;
             f32 h = ask.Height(Vector4(W.x + dx, W.y + lift, W.z + dz, 0.0f), &uAttr, &D);
-            if (h < kNoGround) {
+            if (h < kCcharacterFieldNoGround) {
                 // An edge: sample closer in and step back from it.
                 h = ask.Height(Vector4(W.x + 0.8f * dx, W.y + lift, W.z + 0.8f * dz, 0.0f), &uAttr, &D);
                 T.x -= 0.2f * dx;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kCcharacterHitsPi = 3.14159265358979f;
 constexpr u32 kGuardEffect = 89;
 constexpr s32 kGuardCue = 81;
 constexpr f32 kEyeClearance2 = 150.0f * 150.0f;
@@ -25,7 +25,7 @@ constexpr f32 kEyeClearance2 = 150.0f * 150.0f;
 s32 ReactionPriority(s32 k) { return (k == 2 || k == 3 || k == 6 || k == 7 || k == 8 || k == 10) ? 1 : 0; }
 
 // v turned about the vertical axis by heading a: (0, 0, 1) becomes (sin a, 0, cos a).
-Vector4 TurnYaw(const Vector4& v, f32 a)
+Vector4 CcharacterHitsTurnYaw(const Vector4& v, f32 a)
 {
     const f32 s = std::sin(a);
     const f32 c = std::cos(a);
@@ -90,7 +90,7 @@ void CCharacter::PlayGuardEffect(CAtkObj* pAttack)
         p.rotation = Vector4(0.0f, (dx == 0.0f && dz == 0.0f) ? 0.0f : std::atan2(dx, dz), 0.0f, 0.0f);
     } else {
         p.position = Vector4(pos.x, pAttack->GetPosition()->y + 105.0f, pos.z, 0.0f);
-        p.rotation = Vector4(0.0f, pAttack->GetRotation()->y + kPi, 0.0f, 0.0f);
+        p.rotation = Vector4(0.0f, pAttack->GetRotation()->y + kCcharacterHitsPi, 0.0f, 0.0f);
     }
     EffectBankPlay(p);
     const s32 iBank = FindSoundBank(GetActSeBankName());
@@ -209,7 +209,7 @@ void CCharacter::TakeReactionHit(CAtkObj* pAttack)
             m_hit.bHitTurn = 1;
             m_core.nHitDir = 0;
         } else if (Length3(knock) > 1.0f) {
-            Vector4 d = TurnYaw(knock, fAtkHeading);
+            Vector4 d = CcharacterHitsTurnYaw(knock, fAtkHeading);
             d.y = 0.0f;
             const f32 l = std::sqrt(d.x * d.x + d.z * d.z);
             if (l > 0.0f) {
@@ -217,7 +217,7 @@ void CCharacter::TakeReactionHit(CAtkObj* pAttack)
             }
             const f32 a = GetRotation()->y;
             const f32 fd = std::sin(a) * d.x + std::cos(a) * d.z;
-            const f32 sd = std::sin(a + kPi / 2.0f) * d.x + std::cos(a + kPi / 2.0f) * d.z;
+            const f32 sd = std::sin(a + kCcharacterHitsPi / 2.0f) * d.x + std::cos(a + kCcharacterHitsPi / 2.0f) * d.z;
             if (fd < -0.5f) {
                 m_core.nHitDir = 0;
             } else if (fd > 0.5f) {
@@ -236,7 +236,7 @@ void CCharacter::TakeReactionHit(CAtkObj* pAttack)
             const Vector4& p = *GetPosition();
             fTurn = std::atan2(p.x - m_hit.vHitAtkPos.x, p.z - m_hit.vHitAtkPos.z);
         }
-        m_hit.vHitKnock = TurnYaw(knock, fTurn);
+        m_hit.vHitKnock = CcharacterHitsTurnYaw(knock, fTurn);
         if (HasAbility(1)) {
             m_hit.vHitKnock.y = 0.0f;
         }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr f32 kDegToRad = 0.0174532925f;
+constexpr f32 kCcharacterMotionDegToRad = 0.0174532925f;
 constexpr f32 kRowFallback = -1.99f;  // a row value below this takes the set's
 // Model-effect handles are kept beside effect-bank handles in the same
 // slots; this bit tells them apart.
@@ -288,7 +288,7 @@ void CCharacter::PlayActionMotion(s32 iCat, s32 iNo, bool bNoBlend, CCharaWorldC
                 x += o.fX;
                 y += o.fY;
                 z += o.fZ;
-                fAngle += o.fAngle * kDegToRad;
+                fAngle += o.fAngle * kCcharacterMotionDegToRad;
             }
         }
         if (!IsEventDriven()) {
@@ -499,7 +499,7 @@ void CCharacter::UpdateMotionEffects()
         const bool bHold = k.fEnd != MOTION_END_ONCE && k.fEnd != MOTION_END_FORGET;
         Vector4 color(1.0f, 1.0f, 1.0f, 1.0f);
         GetEffectColor(u32(k.nEffect), k.nChannel, &color);
-        const Vector4 keyRot(k.afRotation[0] * kDegToRad, k.afRotation[1] * kDegToRad, k.afRotation[2] * kDegToRad,
+        const Vector4 keyRot(k.afRotation[0] * kCcharacterMotionDegToRad, k.afRotation[1] * kCcharacterMotionDegToRad, k.afRotation[2] * kCcharacterMotionDegToRad,
                              0.0f);
         s32 h = -1;
         if (k.nEffect >= MOTION_MODEL_EFFECT_BASE) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kCcharacterMovePi = 3.14159265358979f;
 constexpr f32 kStill = 0.0001f;
 constexpr f32 kBox = 3100.0f;
 constexpr f32 kTan60 = 1.7320508f;
@@ -133,8 +133,8 @@ void CCharacter::StepTurn()
     const f32 c = rot.y;
     const f32 w = m_core.vTargetRot.y;
     if (std::fabs(w - c) >= 0.017453292f) {
-        f32 cd = c * 180.0f / kPi;
-        f32 wd = w * 180.0f / kPi;
+        f32 cd = c * 180.0f / kCcharacterMovePi;
+        f32 wd = w * 180.0f / kCcharacterMovePi;
         if (cd <= 0.0f) {
             cd += 360.0f;
         }
@@ -156,7 +156,7 @@ void CCharacter::StepTurn()
         while (nd < 0.0f) {
             nd += 360.0f;
         }
-        rot.y = nd >= 180.0f ? (nd - 180.0f) * kPi / 180.0f - kPi : nd * kPi / 180.0f;
+        rot.y = nd >= 180.0f ? (nd - 180.0f) * kCcharacterMovePi / 180.0f - kCcharacterMovePi : nd * kCcharacterMovePi / 180.0f;
         SetRotation(rot);
     }
     if (pParam == nullptr || pParam->bFollowRot != 0) {
@@ -477,7 +477,7 @@ namespace {
 
 // Record k of an event list as its key type; false when there is none.
 template <typename Key>
-bool ReadKey(const ActionEventRecord* pEvents, s32 iList, s32 k, Key* pOut)
+bool CcharacterMoveReadKey(const ActionEventRecord* pEvents, s32 iList, s32 k, Key* pOut)
 {
     const u8* p = pEvents->GetRecord(iList, k);
     if (p == nullptr) {
@@ -506,7 +506,7 @@ void CCharacter::StepMotionViewKeys()
         const bool bPlayer = IsCameraPlayer();
         for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_SHAKES); k < n; ++k) {
             MotionShakeKey key{};
-            if (!ReadKey(pEvents, MOTION_EVENT_SHAKES, k, &key) || (key.bPlayerOnly != 0 && !bPlayer) ||
+            if (!CcharacterMoveReadKey(pEvents, MOTION_EVENT_SHAKES, k, &key) || (key.bPlayerOnly != 0 && !bPlayer) ||
                 !passed(KeyFrame(key.fFrame)) || !TestRangeConds(pEvents, key.nCond, nullptr)) {
                 continue;
             }
@@ -518,7 +518,7 @@ void CCharacter::StepMotionViewKeys()
     if (FacialController* pFacial = GetFacialCtrl()) {
         for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_FACIAL_KEYS); k < n; ++k) {
             MotionFacialKey key{};
-            if (ReadKey(pEvents, MOTION_EVENT_FACIAL_KEYS, k, &key) && passed(KeyFrame(key.fFrame)) &&
+            if (CcharacterMoveReadKey(pEvents, MOTION_EVENT_FACIAL_KEYS, k, &key) && passed(KeyFrame(key.fFrame)) &&
                 TestRangeConds(pEvents, key.nCond, nullptr)) {
                 pFacial->SetExpressionByKey(key.uExpression, key.bBlink != 0 ? 1 : 0);
             }
@@ -526,7 +526,7 @@ void CCharacter::StepMotionViewKeys()
     }
     for (s32 k = 0, n = KeyCount(pEvents, MOTION_EVENT_BLURS); k < n; ++k) {
         MotionBlurKey key{};
-        if (ReadKey(pEvents, MOTION_EVENT_BLURS, k, &key) && passed(KeyFrame(key.fStart))) {
+        if (CcharacterMoveReadKey(pEvents, MOTION_EVENT_BLURS, k, &key) && passed(KeyFrame(key.fStart))) {
             // A span that is not positive blurs for one frame.
             const f32 fSpan = (key.fEnd - key.fStart) * 2.0f;
             const f32 fDuration = fSpan > 0.0f ? fSpan : 1.0f;
@@ -548,7 +548,7 @@ void CCharacter::StepCameraKeys()
     CCharaCameraLinks& camera = CharaCameraLink().Get();
     for (s32 k = 0; k < n; ++k) {
         MotionCameraKey key{};
-        if (!ReadKey(pEvents, MOTION_EVENT_CAMERA_KEYS, k, &key) ||
+        if (!CcharacterMoveReadKey(pEvents, MOTION_EVENT_CAMERA_KEYS, k, &key) ||
             !OverlapSpan(KeyFrame(key.fStart), KeyFrame(key.fEnd), m_core.fPrevFrame, m_core.fFrame) ||
             !TestRangeConds(pEvents, key.nCond, nullptr)) {
             continue;

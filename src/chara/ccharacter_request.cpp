@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kCcharacterRequestPi = 3.14159265358979f;
 constexpr f32 kOneDegree = 0.0174533f;
 
 // A stored half-frame value as a frame, negative meaning open.
@@ -21,7 +21,7 @@ bool WindowOpen(f32 fFrom, f32 fUntil, f32 t)
 
 f32 ToDegrees(f32 fRad)
 {
-    f32 v = fRad * 180.0f / kPi;
+    f32 v = fRad * 180.0f / kCcharacterRequestPi;
     if (v <= 0.0f) {
         v += 360.0f;
     }
@@ -167,7 +167,7 @@ bool CCharacter::RequestTurnTo(const Vector4& dir)
             } else if (v < 0.0f) {
                 v += 360.0f;
             }
-            m_core.vTargetRot.y = v < 180.0f ? v * kPi / 180.0f : (v - 180.0f) * kPi / 180.0f - kPi;
+            m_core.vTargetRot.y = v < 180.0f ? v * kCcharacterRequestPi / 180.0f : (v - 180.0f) * kCcharacterRequestPi / 180.0f - kCcharacterRequestPi;
         }
         bResult = true;
     }

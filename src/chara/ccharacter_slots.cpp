@@ -32,12 +32,12 @@ CCharaEffectBank* s_pBank = &s_defaultBank;
 
 CLink<CCharaStageLinks> s_stageLink("CharaStage");
 
-f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+f32 CcharacterSlotsDot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // v / |v|, or v itself when it has no length.
 Vector4 Normalized3(const Vector4& v)
 {
-    const f32 f = std::sqrt(Dot3(v, v));
+    const f32 f = std::sqrt(CcharacterSlotsDot3(v, v));
     return f > 0.0f ? Vector4(v.x / f, v.y / f, v.z / f, 0.0f) : Vector4(v.x, v.y, v.z, 0.0f);
 }
 
@@ -493,8 +493,8 @@ void CCharacter::TestCameraRange(const CCamera* pCamera, f32 fNear, bool* pbOffV
     const Vector4& pos = m_vPosition;
     const Vector4 c(pos.x, pos.y + GetHalfHeight(), pos.z, 0.0f);
     const Vector4 toC = c.Sub(eye);
-    const f32 fDistance = std::sqrt(Dot3(toC, toC));
-    const f32 d = Dot3(view, Normalized3(toC));
+    const f32 fDistance = std::sqrt(CcharacterSlotsDot3(toC, toC));
+    const f32 d = CcharacterSlotsDot3(view, Normalized3(toC));
     if (d < 0.15f) {
         bBehind = true;
     }
@@ -505,7 +505,7 @@ void CCharacter::TestCameraRange(const CCamera* pCamera, f32 fNear, bool* pbOffV
         const Vector4 top(pos.x, pos.y + GetHeight(), pos.z, 0.0f);
         const Vector4 toTop = top.Sub(eye);
         const Vector4 toPos = Vector4(pos.x, pos.y, pos.z, 0.0f).Sub(eye);
-        bOff = Dot3(toTop, toTop) < fNearSq || Dot3(toC, toC) < fNearSq || Dot3(toPos, toPos) < fNearSq;
+        bOff = CcharacterSlotsDot3(toTop, toTop) < fNearSq || CcharacterSlotsDot3(toC, toC) < fNearSq || CcharacterSlotsDot3(toPos, toPos) < fNearSq;
     }
     if (pbOffView != nullptr) {
         *pbOffView = bOff;
@@ -538,7 +538,7 @@ bool CCharacter::CalcCarriedStep(Vector4* pOut)
     const Vector4 dir = Normalized3(Vector4(pos.x - centre.x, 0.0f, pos.z - centre.z, 0.0f));
     const Vector4 anchor = centre.Add(dir.Scale(1.5f * pCarrier->GetRadius()));
     Vector4 s = Vector4(anchor.x - pos.x, anchor.y - pos.y, anchor.z - pos.z, 0.0f).Scale(0.15f);
-    const f32 fLen = std::sqrt(Dot3(s, s));
+    const f32 fLen = std::sqrt(CcharacterSlotsDot3(s, s));
     if (fLen > 400.0f) {
         s = s.Scale(400.0f / fLen);
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
+constexpr f32 kCcharacterTimersPi = 3.14159265358979f;
 constexpr f32 kBreakDelay = 60.0f;
 constexpr f32 kRegenCycle = 1000.0f;
 constexpr f32 kBreakLength = 120.0f;
@@ -26,7 +26,7 @@ constexpr u32 kStunEffect = 31;
 
 f32 RunDown(f32 f, f32 t) { return f > 0.0f ? f - t : f; }
 
-f32 Length3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+f32 CcharacterTimersLength3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
 
@@ -254,7 +254,7 @@ void CCharacter::ReactToHit(s32 a)
         StartShake(Vector4(x / l * fLen, 0.0f, z / l * fLen, 0.0f), 6.0f);
     }
 
-    const bool bKnock = c.nActionCat != 6 || Length3(m_hit.vHitKnock) > Length3(c.vKnockVel) ||
+    const bool bKnock = c.nActionCat != 6 || CcharacterTimersLength3(m_hit.vHitKnock) > CcharacterTimersLength3(c.vKnockVel) ||
                         m_hit.vHitKnock.y * c.vKnockVel.y < 0.0f;
     const bool bHeld = c.fBreakTime > 0.0f && a != 1;
     const bool bGuard = TestCharaFlag(2);
@@ -265,7 +265,7 @@ void CCharacter::ReactToHit(s32 a)
         c.fDamageKindTime = static_cast<f32>(m_hit.nHitReaction);
         if (m_hit.bHitTurn != 0) {
             Vector4 rot = *GetRotation();
-            rot.y = m_hit.vHitAtkRot.y + kPi;
+            rot.y = m_hit.vHitAtkRot.y + kCcharacterTimersPi;
             SetRotation(rot);
         }
         const s32 r = m_hit.nHitReaction;
@@ -314,7 +314,7 @@ void CCharacter::ReactToHit(s32 a)
         c.fWalkScale2 = m_hit.fHitPush;
         if ((bGuard || c.fBreakTime <= 0.0f || bBusy) && !IsDead()) {
             c.vKnockVel.y = 0.0f;
-            const f32 l = Length3(c.vKnockVel);
+            const f32 l = CcharacterTimersLength3(c.vKnockVel);
             if (l > 1.0f) {
                 c.vKnockVel = Vector4(c.vKnockVel.x * 0.5f, 0.0f, c.vKnockVel.z * 0.5f, 0.0f);
             }

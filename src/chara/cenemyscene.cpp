@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kNoGround = -65536.0f;
+constexpr f32 kCenemyscenePi = 3.14159265f;
+constexpr f32 kCenemysceneNoGround = -65536.0f;
 constexpr s32 kPointTries = 512;
 constexpr s32 kSettleTries = 10;
 constexpr f32 kSettleRise = 200.0f;
@@ -24,10 +24,10 @@ constexpr size_t kSceneMinBytes = 1 + 36 + 1;  // name length, transform, keywor
 
 f32 WrapAngle(f32 a)
 {
-    if (a <= -kPi) {
-        a += 2.0f * kPi;
-    } else if (a > kPi) {
-        a -= 2.0f * kPi;
+    if (a <= -kCenemyscenePi) {
+        a += 2.0f * kCenemyscenePi;
+    } else if (a > kCenemyscenePi) {
+        a -= 2.0f * kCenemyscenePi;
     }
     return a;
 }
@@ -35,7 +35,7 @@ f32 WrapAngle(f32 a)
 bool ProbeGround(CCharaWorldField* pField, const Vector4& p, f32* pfHeight)
 {
     Vector4 out = p;
-    if (!CharaStageLink().Get().GetGroundPoint(pField, p, &out) || !(out.y > kNoGround)) {
+    if (!CharaStageLink().Get().GetGroundPoint(pField, p, &out) || !(out.y > kCenemysceneNoGround)) {
         return false;
     }
     *pfHeight = out.y;
@@ -205,7 +205,7 @@ bool CEnemyScene::Read(EnemySceneReader& in, s32 nIndex, s32 nVersion)
         }
     }
     m_vPosition = Vector4(f[0], f[1], f[2], 1.0f);
-    const f32 kDeg = kPi / 180.0f;
+    const f32 kDeg = kCenemyscenePi / 180.0f;
     m_vRotation = Vector4(WrapAngle(f[3] * kDeg), WrapAngle(f[4] * kDeg), WrapAngle(f[5] * kDeg), 0.0f);
     m_vScale = Vector4(f[6], f[7], f[8], 1.0f);
     // The entry keyword; any other word is left for the next field.
@@ -437,7 +437,7 @@ void CEnemyScene::UpdateSpawn(CCharaWorldEvents* pEvent)
             z1 = std::fmax(z1, c.z);
             y = std::fmax(y, c.y);
         }
-        const Vector4 rot(0.0f, RandFloatRange(0.0f, 2.0f * kPi), 0.0f, 0.0f);
+        const Vector4 rot(0.0f, RandFloatRange(0.0f, 2.0f * kCenemyscenePi), 0.0f, 0.0f);
         Vector4 point;
         bool bFound = false;
         for (s32 t = 0; t < kPointTries && !bFound; ++t) {

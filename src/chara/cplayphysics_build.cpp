@@ -16,11 +16,11 @@ Vector3 ToV3(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
 
 Vector3 Add3(const Vector3& a, const Vector3& b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
 
-Vector3 Sub3(const Vector3& a, const Vector3& b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+Vector3 CplayphysicsBuildSub3(const Vector3& a, const Vector3& b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 f32 Dist3(const Vector3& a, const Vector3& b)
 {
-    const Vector3 d = Sub3(a, b);
+    const Vector3 d = CplayphysicsBuildSub3(a, b);
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
@@ -251,7 +251,7 @@ void CPlayPhysics::BuildSkirt()
                 continue;
             }
             p->vPos = p->vPrev = Add3(m_set.pParticles[i - 1].vPos, ToV3(aaLocal[s][c]));
-            p->vOffset = Sub3(p->vPos, ToV3(aaLocal[s][0]));
+            p->vOffset = CplayphysicsBuildSub3(p->vPos, ToV3(aaLocal[s][0]));
             p->nParentNode = aaNode[s][0];
             p->nParent = i - 1;
             p->mtxLocal = TranslationOf(p->vOffset);
@@ -437,7 +437,7 @@ void CPlayPhysics::BuildCostume(bool bCloth)
                 continue;
             }
             p->vPos = p->vPrev = Add3(m_set.pParticles[i - 1].vPos, ToV3(aaLocal[s][q]));
-            p->vOffset = Sub3(p->vPos, ToV3(aaLocal[s][0]));
+            p->vOffset = CplayphysicsBuildSub3(p->vPos, ToV3(aaLocal[s][0]));
             p->nParentNode = aaTable[s][0];
             p->nParent = i - 1;
             p->mtxLocal = TranslationOf(p->vOffset);

@@ -19,14 +19,14 @@
 namespace {
 
 constexpr s32 kPoolArena = 2;
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kDegToRad = 0.017453292f;
+constexpr f32 kShotEmitterPi = 3.14159265358979f;
+constexpr f32 kShotEmitterDegToRad = 0.017453292f;
 
 CLink<CShotStageLinks> s_shotStageLink("ShotStage");
 ShotEmitter* s_pShots = nullptr;
 s32 s_nActiveShots = 0;
 
-Vector4 Vec3(const f32* p) { return Vector4(p[0], p[1], p[2], 0.0f); }
+Vector4 ShotEmitterVec3(const f32* p) { return Vector4(p[0], p[1], p[2], 0.0f); }
 
 s32 PlayShotEffect(CCharacter* pOwner, s32 nEffectId, const Vector4& pos, const Vector4* pRot)
 {
@@ -45,8 +45,8 @@ void FillShape(ShotShapeBlock* pOut, s32 nShape, f32 fRadius, const f32* pStart,
 {
     pOut->nShape = nShape;
     pOut->fRadius = fRadius;
-    pOut->vSegStart = Vec3(pStart);
-    pOut->vSegEnd = Vec3(pEnd);
+    pOut->vSegStart = ShotEmitterVec3(pStart);
+    pOut->vSegEnd = ShotEmitterVec3(pEnd);
 }
 
 // Wraps a difference of degrees into -180..180.
@@ -63,7 +63,7 @@ f32 WrapDegrees(f32 f)
 
 f32 ToDegrees360(f32 fRad)
 {
-    f32 d = std::fmod(fRad / kDegToRad, 360.0f);
+    f32 d = std::fmod(fRad / kShotEmitterDegToRad, 360.0f);
     if (d <= 0.0f) {
         d += 360.0f;
     }
@@ -73,17 +73,17 @@ f32 ToDegrees360(f32 fRad)
 // The turn of one axis towards the wanted angle, limited to fMax radians.
 f32 TurnStep(f32 fCur, f32 fWanted, f32 fMax)
 {
-    if (std::fabs(fCur - fWanted) < kDegToRad) {
+    if (std::fabs(fCur - fWanted) < kShotEmitterDegToRad) {
         return 0.0f;
     }
     f32 d = WrapDegrees(ToDegrees360(fWanted) - ToDegrees360(fCur));
-    const f32 fMaxDeg = fMax / kDegToRad;
+    const f32 fMaxDeg = fMax / kShotEmitterDegToRad;
     if (d > fMaxDeg) {
         d = fMaxDeg;
     } else if (d < -fMaxDeg) {
         d = -fMaxDeg;
     }
-    return d * kDegToRad;
+    return d * kShotEmitterDegToRad;
 }
 
 Vector4 Rotate(const Vector4& v, const Vector4& axis, f32 fAngle)
@@ -108,7 +108,7 @@ Vector4 DirectionToAngles(const Vector4& v)
 {
     Vector4 n;
     Vec4Normalize3(&n, v);
-    return Vector4(-n.y * kPi * 0.5f, std::atan2(n.x, n.z), 0.0f, 0.0f);
+    return Vector4(-n.y * kShotEmitterPi * 0.5f, std::atan2(n.x, n.z), 0.0f, 0.0f);
 }
 
 // ---- the pool
@@ -196,7 +196,7 @@ void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const
     h.bPowerAlt9999 = row.bPowerAlt9999 != 0 ? 1 : 0;
     h.nReaction = row.nReaction;
     h.bKnockHeading = row.bKnockHeading != 0 ? 1 : 0;
-    h.vKnock = Vec3(row.afKnock);
+    h.vKnock = ShotEmitterVec3(row.afKnock);
     h.fKeep = row.fKeep;
     h.nWord = row.nWord;
     h.pCue = pRowCues != nullptr ? pRowCues->pCue : nullptr;
@@ -208,7 +208,7 @@ void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const
     for (s32 i = 0; i < ATK_CONDITION_COUNT; ++i) {
         h.afCondition[i] = pafCondition != nullptr ? pafCondition[i] : 0.0f;
     }
-    def.vTurnDeg = Vec3(row.afHoming);
+    def.vTurnDeg = ShotEmitterVec3(row.afHoming);
     def.fConeDeg = static_cast<f32>(row.nHomingCone);
     def.nHomingBonus = row.nHomingBonus;
     FillShape(&def.shape, pattern.nShape, pattern.fRadius, pattern.afSegStart, pattern.afSegEnd);
@@ -228,7 +228,7 @@ void StartShot(CCharacter* pOwner, CAtkCtrl* pCtrl, const AtkShotRow& row, const
         burst.bPowerAlt9999 = b.bPowerAlt9999 != 0 ? 1 : 0;
         burst.nReaction = b.nReaction;
         burst.bKnockHeading = b.bKnockHeading != 0 ? 1 : 0;
-        burst.vKnock = Vec3(b.afKnock);
+        burst.vKnock = ShotEmitterVec3(b.afKnock);
         burst.fKeep = b.fKeep;
         burst.nWord = b.nWord;
         burst.pCue = pBurstCues != nullptr ? pBurstCues->pCue : nullptr;
@@ -323,8 +323,8 @@ void ShotEmitter::Setup(CCharacter* pOwner, CAtkCtrl* pCtrlIn, const ShotDef& de
     fLife = def.fLife;
     hit = def.hit;
     shape = def.shape;
-    Vec4Scale3(&vTurnRate, def.vTurnDeg, kDegToRad);
-    fConeAngle = def.fConeDeg * kDegToRad;
+    Vec4Scale3(&vTurnRate, def.vTurnDeg, kShotEmitterDegToRad);
+    fConeAngle = def.fConeDeg * kShotEmitterDegToRad;
     nHomingBonus = def.nHomingBonus;
     nLastId = def.nLastId;
     fPowerScale = fPowerFactor;
@@ -453,7 +453,7 @@ s32 ShotEmitter::HomingScore(CCharacter* pTarget, bool bLeader) const
     Vector4 a, b;
     Vec4Normalize3(&a, toAim);
     Vec4Normalize3(&b, vVel);
-    const f32 fAngle = kPi - kPi * Vec4Dot3(a, b);
+    const f32 fAngle = kShotEmitterPi - kShotEmitterPi * Vec4Dot3(a, b);
     if (fAngle > fConeAngle) {
         return 0;
     }
@@ -486,7 +486,7 @@ bool ShotEmitter::Move()
     } else if (bEndOnWall != 0) {
         EndAttack();
         KillEffect();
-        const Vector4 rot(-normal.y * kPi * 0.5f + kPi * 0.5f, std::atan2(normal.x, normal.z), 0.0f, 0.0f);
+        const Vector4 rot(-normal.y * kShotEmitterPi * 0.5f + kShotEmitterPi * 0.5f, std::atan2(normal.x, normal.z), 0.0f, 0.0f);
         if (bHasBurst != 0) {
             StartBurst(&rot);
         } else {
@@ -495,7 +495,7 @@ bool ShotEmitter::Move()
         return true;
     } else {
         // The velocity reflected off the surface.
-        Vector4 v = Rotate(vVel.Scale(-1.0f), normal, kPi);
+        Vector4 v = Rotate(vVel.Scale(-1.0f), normal, kShotEmitterPi);
         if (bGravity != 0 && normal.y > 0.5f) {
             v = Vector4(0.8f * v.x, 0.6f * v.y, 0.8f * v.z, 0.0f);
         }

@@ -26,9 +26,9 @@ constexpr f32 kViewerFov = 0.43633232f;  // 25 degrees
 constexpr f32 kBaseDistance = 500.0f;
 constexpr f32 kStartHeight = 50.0f;
 constexpr s32 kCastCapacity = 32;
-constexpr s32 kArenaKind = 2;
-constexpr s32 kPairNumberA = 8;
-constexpr s32 kPairNumberB = 9;
+constexpr s32 kViewerArenaKind = 2;
+constexpr s32 kViewerPairNumberA = 8;
+constexpr s32 kViewerPairNumberB = 9;
 constexpr s32 kZFuncLessEqual = 3;
 constexpr s32 kCullNone = 1;
 constexpr f32 kVirtualWidth = 960.0f;
@@ -46,7 +46,7 @@ struct ViewerModule {
 };
 
 ViewerModule s_viewer;
-MemAllocInfo s_work;
+MemAllocInfo s_viewerWork;
 // The block the viewer builds in: the party's, or its own while a party is
 // built (its characters live in the party's block).
 u8* s_pBlock = nullptr;
@@ -160,7 +160,7 @@ void CViewerPlayable2::BeginLoad(u8 bShowTransformed)
             m_aRequest[f].uCharaKey = GetCharaKey(m_nCharaNo + 10 * f);
         }
     };
-    if (m_bShowTransformed != 0 && (m_nCharaNo == kPairNumberA || m_nCharaNo == kPairNumberB)) {
+    if (m_bShowTransformed != 0 && (m_nCharaNo == kViewerPairNumberA || m_nCharaNo == kViewerPairNumberB)) {
         m_bTwoBodies = 1;
         ensureKey(0);
         ensureKey(1);
@@ -374,10 +374,10 @@ void ViewerInit()
     s32 nSize = 0;
     s_pBlock = bPartyBuilt ? nullptr : GetPartyWorkBlock(&nSize);
     s_nBlockSize = s_pBlock != nullptr ? nSize : 0;
-    if (s_pBlock == nullptr && !s_work.IsHeld()) {
+    if (s_pBlock == nullptr && !s_viewerWork.IsHeld()) {
         nSize = GetPlayableWorkSize();
-        if (CMemory::MemAlloc(&s_work, nSize, kArenaKind, 16, "VIEWER_WORK")) {
-            s_pBlock = s_work.m_pData;
+        if (CMemory::MemAlloc(&s_viewerWork, nSize, kViewerArenaKind, 16, "VIEWER_WORK")) {
+            s_pBlock = s_viewerWork.m_pData;
             s_nBlockSize = nSize;
             if (!bPartyBuilt) {
                 SetPartyWorkBlock(s_pBlock, nSize);
@@ -396,12 +396,12 @@ void ViewerInit()
 
 void ViewerExit()
 {
-    if (s_work.IsHeld()) {
+    if (s_viewerWork.IsHeld()) {
         s32 nSize = 0;
-        if (GetPartyWorkBlock(&nSize) == s_work.m_pData) {
+        if (GetPartyWorkBlock(&nSize) == s_viewerWork.m_pData) {
             SetPartyWorkBlock(nullptr, 0);
         }
-        CMemory::MemFree(&s_work);
+        CMemory::MemFree(&s_viewerWork);
     }
     s_pBlock = nullptr;
     s_nBlockSize = 0;

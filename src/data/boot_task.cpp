@@ -24,7 +24,7 @@ constexpr const char* kFontPack = "FONT";
 constexpr const char* kFontPool = "mainfont";
 constexpr const char* kSystemBanks[] = {"BGM", "SYSTEM", "SYS_VOICE", "SYS_VOICEen"};
 
-CLink<CBootTaskLinks> s_links("BootTask");
+CLink<CBootTaskLinks> s_bootTaskLinks("BootTask");
 CCatAsset s_bootPackSet;
 bool s_bBootDone = false;
 BootStepObserver s_pfnObserver = nullptr;
@@ -239,12 +239,12 @@ bool RunStep(CTask* pTask)
 
 void SetBootTaskLinks(CBootTaskLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_bootTaskLinks.Set(pLinks);
 }
 
 CBootTaskLinks& BootLinks()
 {
-    return s_links.Get();
+    return s_bootTaskLinks.Get();
 }
 
 int BootTask(CTask* pTask)

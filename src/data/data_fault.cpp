@@ -9,7 +9,7 @@ namespace {
 
 std::unordered_set<std::string> s_named;
 std::string s_last;
-s32 s_iCount = 0;
+s32 s_dataFaultICount = 0;
 
 const char* Problem(DataFaultKind eKind)
 {
@@ -35,7 +35,7 @@ bool ReportDataFault(const char* pszFile, DataFaultKind eKind)
     }
     s_last = std::string("data: ") + pszFile + " " + Problem(eKind) +
              "; copy the game data into the data folder again";
-    ++s_iCount;
+    ++s_dataFaultICount;
     std::fprintf(stderr, "%s\n", s_last.c_str());
     return true;
 }
@@ -57,7 +57,7 @@ bool ReportUnlistedData(const char* pszGroup, const char* pszTag1, const char* p
 
 s32 GetDataFaultCount()
 {
-    return s_iCount;
+    return s_dataFaultICount;
 }
 
 const char* GetLastDataFault()
@@ -69,5 +69,5 @@ void ResetDataFaults()
 {
     s_named.clear();
     s_last.clear();
-    s_iCount = 0;
+    s_dataFaultICount = 0;
 }

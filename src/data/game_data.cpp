@@ -40,7 +40,7 @@ constexpr s64 kPlayTimeCapFrames = 216215940;
 // (a new game or a loaded slot).
 f64 s_dPlayTime = 0.0;
 
-bool IsChara(s32 iChara)
+bool GameDataIsChara(s32 iChara)
 {
     return iChara >= 0 && iChara < CHARA_COUNT;
 }
@@ -60,10 +60,10 @@ void AttachSavedStores()
 // Pair index for two characters 0..9, or -1.
 s32 PairSlot(s32 iA, s32 iB)
 {
-    return IsChara(iA) && IsChara(iB) ? GetPairIndex(iA, iB) : -1;
+    return GameDataIsChara(iA) && GameDataIsChara(iB) ? GetPairIndex(iA, iB) : -1;
 }
 
-void CopyText(char* pszDest, size_t uSize, const char* pszSource)
+void GameDataCopyText(char* pszDest, size_t uSize, const char* pszSource)
 {
     if (pszSource == nullptr) {
         pszSource = "";
@@ -131,7 +131,7 @@ void InitCharaForms(CharaRecord* pRecord)
 
 void SetFormLevelExp(s32 iChara, s32 iLevel, s32 iExp, bool bTransformed)
 {
-    if (IsChara(iChara)) {
+    if (GameDataIsChara(iChara)) {
         FormRecord& form = s_GameData.aCharas[iChara].aForms[bTransformed ? 1 : 0];
         form.iLevel = iLevel;
         form.iExp = iExp;
@@ -257,21 +257,21 @@ void CopyBacklogEntry(s32 iTo, s32 iFrom)
 void CopyBacklogText(s32 iIndex, const char* pszText)
 {
     if (BacklogEntry* p = GetBacklogEntry(iIndex)) {
-        CopyText(p->szText, sizeof(p->szText), pszText);
+        GameDataCopyText(p->szText, sizeof(p->szText), pszText);
     }
 }
 
 void CopyBacklogSpeaker(s32 iIndex, const char* pszSpeaker)
 {
     if (BacklogEntry* p = GetBacklogEntry(iIndex)) {
-        CopyText(p->szSpeaker, sizeof(p->szSpeaker), pszSpeaker);
+        GameDataCopyText(p->szSpeaker, sizeof(p->szSpeaker), pszSpeaker);
     }
 }
 
 void CopyBacklogVoice(s32 iIndex, const char* pszVoice)
 {
     if (BacklogEntry* p = GetBacklogEntry(iIndex)) {
-        CopyText(p->szVoice, sizeof(p->szVoice), pszVoice);
+        GameDataCopyText(p->szVoice, sizeof(p->szVoice), pszVoice);
     }
 }
 
@@ -327,24 +327,24 @@ u32 CharaFormKey(s32 iChara, bool bTransformed)
 
 CharaRecord* GetCharaData(s32 iChara)
 {
-    return IsChara(iChara) ? &s_GameData.aCharas[iChara] : nullptr;
+    return GameDataIsChara(iChara) ? &s_GameData.aCharas[iChara] : nullptr;
 }
 
 void SetCharaData(s32 iChara, const CharaRecord* pSource)
 {
-    if (IsChara(iChara) && pSource) {
+    if (GameDataIsChara(iChara) && pSource) {
         std::memmove(&s_GameData.aCharas[iChara], pSource, CHARA_RECORD_COPY_BYTES);
     }
 }
 
 s32 GetCharaTowerFloor(s32 iChara)
 {
-    return IsChara(iChara) ? s_GameData.aCharas[iChara].iBestTowerFloor : 0;
+    return GameDataIsChara(iChara) ? s_GameData.aCharas[iChara].iBestTowerFloor : 0;
 }
 
 void RaiseBestTowerFloor(s32 iChara, s32 iFloor)
 {
-    if (IsChara(iChara) && iFloor > s_GameData.aCharas[iChara].iBestTowerFloor) {
+    if (GameDataIsChara(iChara) && iFloor > s_GameData.aCharas[iChara].iBestTowerFloor) {
         s_GameData.aCharas[iChara].iBestTowerFloor = iFloor;
         SetTowerRecordShown(false);
     }
@@ -352,7 +352,7 @@ void RaiseBestTowerFloor(s32 iChara, s32 iFloor)
 
 void ResetBestTowerFloor(s32 iChara)
 {
-    if (IsChara(iChara)) {
+    if (GameDataIsChara(iChara)) {
         s_GameData.aCharas[iChara].iBestTowerFloor = 0;
     }
 }
@@ -366,27 +366,27 @@ s32 CountCharasAtTowerTop()
     return iCount;
 }
 
-s32 GetPlayCounter(s32 iChara) { return IsChara(iChara) ? s_GameData.aCharas[iChara].iPlayCounter : 0; }
-s32 GetQuestCounter(s32 iChara) { return IsChara(iChara) ? s_GameData.aCharas[iChara].iQuestCounter : 0; }
-s32 GetPickCounter(s32 iChara) { return IsChara(iChara) ? s_GameData.aCharas[iChara].iPickCounter : 0; }
+s32 GetPlayCounter(s32 iChara) { return GameDataIsChara(iChara) ? s_GameData.aCharas[iChara].iPlayCounter : 0; }
+s32 GetQuestCounter(s32 iChara) { return GameDataIsChara(iChara) ? s_GameData.aCharas[iChara].iQuestCounter : 0; }
+s32 GetPickCounter(s32 iChara) { return GameDataIsChara(iChara) ? s_GameData.aCharas[iChara].iPickCounter : 0; }
 
 void SetPlayCounter(s32 iChara, s32 iValue)
 {
-    if (IsChara(iChara)) {
+    if (GameDataIsChara(iChara)) {
         s_GameData.aCharas[iChara].iPlayCounter = iValue;
     }
 }
 
 void SetQuestCounter(s32 iChara, s32 iValue)
 {
-    if (IsChara(iChara)) {
+    if (GameDataIsChara(iChara)) {
         s_GameData.aCharas[iChara].iQuestCounter = iValue;
     }
 }
 
 void SetPickCounter(s32 iChara, s32 iValue)
 {
-    if (IsChara(iChara)) {
+    if (GameDataIsChara(iChara)) {
         s_GameData.aCharas[iChara].iPickCounter = iValue;
     }
 }

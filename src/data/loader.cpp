@@ -28,11 +28,11 @@ CTask* s_pActiveChild = nullptr;
 s32 s_iDoneWord = 1;
 bool s_bReaderLeftOpen = false;
 
-CLink<CLoadingScreenLinks> s_links("LoadingScreen");
+CLink<CLoadingScreenLinks> s_loaderLinks("LoadingScreen");
 
-CLoadingScreenLinks& Links()
+CLoadingScreenLinks& LoaderLinks()
 {
-    return s_links.Get();
+    return s_loaderLinks.Get();
 }
 
 LoadProc ProcOfType(s32 iType)
@@ -116,7 +116,7 @@ bool ReaderClosed()
 
 void SetLoadingScreenLinks(CLoadingScreenLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_loaderLinks.Set(pLinks);
 }
 
 bool RequestFileLoad(CTask* pTask, const char* pszPath, void* pBuffer, s32 iCapacity, s32* piSizeOut)
@@ -195,7 +195,7 @@ void InitLoadQueue()
         request = LoadRequest{};
     }
     s_nQueued = 0;
-    Links().InitLoadingScreen();
+    LoaderLinks().InitLoadingScreen();
     FastLoadOff();
 }
 
@@ -236,11 +236,11 @@ int LoaderTaskProc(CTask* pTask)
     if (IsLoadFinished()) {
         if (--s_iNowLoading <= 0) {
             s_iNowLoading = 0;
-            Links().SetNowLoadingVisible(false);
+            LoaderLinks().SetNowLoadingVisible(false);
         }
     } else if (++s_iNowLoading >= NOW_LOADING_FRAMES) {
         s_iNowLoading = NOW_LOADING_FRAMES;
-        Links().SetNowLoadingVisible(true);
+        LoaderLinks().SetNowLoadingVisible(true);
     }
 
     const s32 iSteps = s_bFastLoad ? LOAD_FAST_STEPS : 1;
@@ -315,28 +315,28 @@ int LoaderChildProc(CTask* pChild)
 
 void StepLoadingScreen()
 {
-    Links().StepLoadingScreen();
+    LoaderLinks().StepLoadingScreen();
 }
 
 void StartLoadingScreen(s32 iMode)
 {
-    Links().StartLoadingScreen(iMode);
+    LoaderLinks().StartLoadingScreen(iMode);
 }
 
 void CloseLoadingScreen()
 {
-    Links().CloseLoadingScreen();
+    LoaderLinks().CloseLoadingScreen();
 }
 
 bool IsLoadingScreenClosed()
 {
-    return Links().IsLoadingScreenClosed();
+    return LoaderLinks().IsLoadingScreenClosed();
 }
 
 void HideNowLoading()
 {
     s_iNowLoading = 0;
-    Links().SetNowLoadingVisible(false);
+    LoaderLinks().SetNowLoadingVisible(false);
 }
 
 const LoadRequest* GetLoadRequest(s32 iIndex)

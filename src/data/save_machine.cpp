@@ -42,7 +42,7 @@ struct SaveState {
     char szDescription[SAVE_DESCRIPTION_CHARS];
 };
 
-SaveState s_State;
+SaveState s_saveMachineState;
 char s_aszNames[SAVE_FILE_COUNT][SAVE_FILE_NAME_CHARS];
 char s_szFolder[SAVE_PATH_CHARS] = ".";
 char s_aszPaths[SAVE_FILE_COUNT][SAVE_PATH_CHARS];
@@ -72,37 +72,37 @@ const char* FileName(s32 iIndex)
 
 void FreeWork()
 {
-    AlignedFree(s_State.pWork);
-    s_State.pWork = nullptr;
+    AlignedFree(s_saveMachineState.pWork);
+    s_saveMachineState.pWork = nullptr;
 }
 
 void ResetState()
 {
     FreeWork();
-    std::memset(&s_State, 0, sizeof(s_State));
+    std::memset(&s_saveMachineState, 0, sizeof(s_saveMachineState));
 }
 
 bool TakeWork()
 {
-    if (s_State.pWork == nullptr) {
-        s_State.pWork = static_cast<u8*>(AlignedAlloc(SAVE_WORK_BUFFER_SIZE, 16, "SaveWork"));
+    if (s_saveMachineState.pWork == nullptr) {
+        s_saveMachineState.pWork = static_cast<u8*>(AlignedAlloc(SAVE_WORK_BUFFER_SIZE, 16, "SaveWork"));
     }
-    return s_State.pWork != nullptr;
+    return s_saveMachineState.pWork != nullptr;
 }
 
 void Start(s32 iMode, StepProc pfnStep)
 {
-    s_State.iMode = iMode;
-    s_State.iStep = SAVE_STEP_START;
-    s_State.iFailure = SAVE_FAILURE_NONE;
-    s_State.pfnStep = pfnStep;
+    s_saveMachineState.iMode = iMode;
+    s_saveMachineState.iStep = SAVE_STEP_START;
+    s_saveMachineState.iFailure = SAVE_FAILURE_NONE;
+    s_saveMachineState.pfnStep = pfnStep;
 }
 
 // A file that could not be written or read: said on the error stream and
 // kept for the owner, who says it on screen.
 s32 FailOn(s32 iFailure, const char* pszPath)
 {
-    s_State.iFailure = iFailure;
+    s_saveMachineState.iFailure = iFailure;
     std::fprintf(stderr, "save: %s could not be %s\n", pszPath != nullptr && pszPath[0] != '\0' ? pszPath : "(no path)",
                  iFailure == SAVE_FAILURE_WRITE ? "written" : "read");
     return SAVE_RESULT_FAILED;
@@ -155,8 +155,8 @@ bool IsSlotHeader(const SaveHeader& header)
 // Adds this frame's step to the timer; true once a second has passed.
 bool WaitOneSecond()
 {
-    s_State.fTimer += GetElapsedFrames();
-    return s_State.fTimer >= static_cast<f32>(GetFrameRate());
+    s_saveMachineState.fTimer += GetElapsedFrames();
+    return s_saveMachineState.fTimer >= static_cast<f32>(GetFrameRate());
 }
 
 // The chosen slot of the finished window, or -1.
@@ -172,13 +172,13 @@ s32 ChosenSlot()
 // Moves on to the step; the machine keeps running.
 s32 GoTo(s32 iStep)
 {
-    s_State.iStep = iStep;
+    s_saveMachineState.iStep = iStep;
     return SAVE_RESULT_RUNNING;
 }
 
 s32 Fail()
 {
-    s_State.iStep = SAVE_STEP_END;
+    s_saveMachineState.iStep = SAVE_STEP_END;
     return SAVE_RESULT_FAILED;
 }
 
@@ -218,7 +218,7 @@ bool LoadSlot(s32 iSlot)
 // the end) and the wait step.
 s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
 {
-    switch (s_State.iStep) {
+    switch (s_saveMachineState.iStep) {
     case SAVE_STEP_START:
         ReadSlotHeaders();
         if (bLoad) {
@@ -226,11 +226,11 @@ s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
         } else {
             DataUi().OpenSaveWindow(s_aEntries, SAVE_SLOT_COUNT);
         }
-        s_State.iWindowWord = 1;
+        s_saveMachineState.iWindowWord = 1;
         return GoTo(SAVE_STEP_WINDOW);
     case SAVE_STEP_WINDOW:
         if (DataUi().IsSaveWindowIdle()) {
-            s_State.iStep = SAVE_STEP_CHOSEN;
+            s_saveMachineState.iStep = SAVE_STEP_CHOSEN;
         }
         return SAVE_RESULT_RUNNING;
     default: {
@@ -238,12 +238,12 @@ s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
         if (iSlot < 0) {
             return Fail();
         }
-        s_State.iSlot = iSlot;
+        s_saveMachineState.iSlot = iSlot;
         SetLastSaveSlot(iSlot);
         if (!bLoad) {
-            BuildSaveDescription(s_State.szDescription, sizeof(s_State.szDescription));
+            BuildSaveDescription(s_saveMachineState.szDescription, sizeof(s_saveMachineState.szDescription));
         }
-        s_State.fTimer = 0.0f;
+        s_saveMachineState.fTimer = 0.0f;
         return GoTo(iWaitStep);
     }
     }
@@ -251,7 +251,7 @@ s32 SlotWindowStep(bool bLoad, s32 iWaitStep)
 
 s32 GameSaveProc()
 {
-    switch (s_State.iStep) {
+    switch (s_saveMachineState.iStep) {
     case SAVE_STEP_START:
     case SAVE_STEP_WINDOW:
     case SAVE_STEP_CHOSEN:
@@ -260,18 +260,18 @@ s32 GameSaveProc()
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
         }
-        s_State.iStep = SAVE_STEP_WRITE;
+        s_saveMachineState.iStep = SAVE_STEP_WRITE;
         [[fallthrough]];
     case SAVE_STEP_WRITE: {
         char szPath[SAVE_PATH_CHARS];
         SaveHeader header;
-        MakeHeader(&header, s_State.szDescription);
+        MakeHeader(&header, s_saveMachineState.szDescription);
         SaveFileRequest request;
         request.pszPath = szPath;
         request.pPayload = GetGameData();
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
-        if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath))) {
+        if (!MakeSaveFilePath(s_saveMachineState.iSlot, szPath, sizeof(szPath))) {
             szPath[0] = '\0';
         }
         if (szPath[0] == '\0' || GetSaveFile().Write(request) != 0) {
@@ -292,7 +292,7 @@ s32 GameSaveProc()
 
 s32 GameLoadProc()
 {
-    switch (s_State.iStep) {
+    switch (s_saveMachineState.iStep) {
     case SAVE_STEP_START:
     case SAVE_STEP_WINDOW:
     case SAVE_STEP_CHOSEN:
@@ -301,12 +301,12 @@ s32 GameLoadProc()
         if (!WaitOneSecond()) {
             return SAVE_RESULT_RUNNING;
         }
-        s_State.iStep = SAVE_STEP_READ;
+        s_saveMachineState.iStep = SAVE_STEP_READ;
         [[fallthrough]];
     case SAVE_STEP_READ:
-        if (!LoadSlot(s_State.iSlot)) {
+        if (!LoadSlot(s_saveMachineState.iSlot)) {
             char szPath[SAVE_PATH_CHARS];
-            if (!MakeSaveFilePath(s_State.iSlot, szPath, sizeof(szPath))) {
+            if (!MakeSaveFilePath(s_saveMachineState.iSlot, szPath, sizeof(szPath))) {
                 szPath[0] = '\0';
             }
             Fail();
@@ -314,10 +314,10 @@ s32 GameLoadProc()
         }
         return GoTo(SAVE_STEP_READ_DONE);
     case SAVE_STEP_READ_DONE:
-        s_State.iWindowWord = 0;
+        s_saveMachineState.iWindowWord = 0;
         return GoTo(SAVE_STEP_FINISH);
     case SAVE_STEP_FINISH:
-        SetLastSaveSlot(s_State.iSlot);
+        SetLastSaveSlot(s_saveMachineState.iSlot);
         return GoTo(SAVE_STEP_FINISHED);
     case SAVE_STEP_FINISHED:
         return GoTo(SAVE_STEP_END);
@@ -328,14 +328,14 @@ s32 GameLoadProc()
 
 s32 SystemSaveProc()
 {
-    switch (s_State.iStep) {
+    switch (s_saveMachineState.iStep) {
     case SAVE_STEP_START:
-        s_State.fTimer = 0.0f;
+        s_saveMachineState.fTimer = 0.0f;
         return GoTo(SAVE_STEP_WAIT_WRITE);
     case SAVE_STEP_WAIT_WRITE:
         return GoTo(SAVE_STEP_WRITE);
     case SAVE_STEP_WRITE: {
-        s_State.iStep = SAVE_STEP_END;
+        s_saveMachineState.iStep = SAVE_STEP_END;
         char szPath[SAVE_PATH_CHARS];
         if (s_bSystemFileHeld) {
             return SAVE_RESULT_FAILED;  // an unreadable file that could not be moved aside is kept
@@ -348,10 +348,10 @@ s32 SystemSaveProc()
         }
         SaveHeader header;
         MakeHeader(&header, "");
-        std::memcpy(s_State.pWork, GetSystemBlock(), DATA_BLOCK_SIZE);
+        std::memcpy(s_saveMachineState.pWork, GetSystemBlock(), DATA_BLOCK_SIZE);
         SaveFileRequest request;
         request.pszPath = szPath;
-        request.pPayload = s_State.pWork;
+        request.pPayload = s_saveMachineState.pWork;
         request.iPayloadLength = DATA_BLOCK_SIZE;
         request.pHeader = &header;
         if (GetSaveFile().Write(request) != 0) {
@@ -386,16 +386,16 @@ const char* ReadSystemFile(const char* pszPath)
         return "could not be read";
     }
     const size_t uRest = std::min<u64>(static_cast<u64>(iSize) - SAVE_HEADER_BLOCK, SAVE_WORK_BUFFER_SIZE);
-    std::memset(s_State.pWork, 0, SAVE_WORK_BUFFER_SIZE);
-    if (file.ReadAt(s_State.pWork, uRest, SAVE_HEADER_BLOCK) != uRest) {
+    std::memset(s_saveMachineState.pWork, 0, SAVE_WORK_BUFFER_SIZE);
+    if (file.ReadAt(s_saveMachineState.pWork, uRest, SAVE_HEADER_BLOCK) != uRest) {
         return "could not be read";
     }
     s32 iVersion = 0;
-    std::memcpy(&iVersion, s_State.pWork + offsetof(SystemData, iVersion), sizeof(iVersion));
+    std::memcpy(&iVersion, s_saveMachineState.pWork + offsetof(SystemData, iVersion), sizeof(iVersion));
     if (iVersion != DATA_VERSION) {
         return "is not a system file of this version of the game";
     }
-    LoadSystemDataBytes(s_State.pWork, DATA_BLOCK_SIZE);
+    LoadSystemDataBytes(s_saveMachineState.pWork, DATA_BLOCK_SIZE);
     HoldConfigToRanges();
     if (GetSystemData()->uAnnouncedCount > static_cast<u32>(ANNOUNCED_CONTENT_MAX)) {
         GetSystemData()->uAnnouncedCount = static_cast<u32>(ANNOUNCED_CONTENT_MAX);
@@ -443,7 +443,7 @@ void SetAsideSystemFile(const char* pszPath, const char* pszWhat)
 
 s32 SystemLoadProc()
 {
-    switch (s_State.iStep) {
+    switch (s_saveMachineState.iStep) {
     case SAVE_STEP_START:
         return GoTo(SAVE_STEP_WINDOW);
     case SAVE_STEP_WINDOW:
@@ -464,14 +464,14 @@ s32 SystemLoadProc()
         }
         if (const char* pszWhat = ReadSystemFile(szPath)) {
             SetAsideSystemFile(szPath, pszWhat);
-            s_State.iStep = SAVE_STEP_END;
+            s_saveMachineState.iStep = SAVE_STEP_END;
             return SAVE_RESULT_UNREADABLE;
         }
         s_bSystemFileHeld = false;
         return GoTo(SAVE_STEP_READ_DONE);
     }
     case SAVE_STEP_READ_DONE:
-        s_State.iWindowWord = 0;
+        s_saveMachineState.iWindowWord = 0;
         return GoTo(SAVE_STEP_FINISH);
     default:
         return SAVE_RESULT_DONE;
@@ -541,7 +541,7 @@ void StartGameLoad()
 void StartSystemSave(s32 iKind)
 {
     Start(SAVE_MODE_SYSTEM, SystemSaveProc);
-    s_State.iKind = iKind;
+    s_saveMachineState.iKind = iKind;
     TakeWork();
 }
 
@@ -553,12 +553,12 @@ void StartSystemLoad()
 
 s32 SystemSaveLoadProc()
 {
-    return s_State.pfnStep ? s_State.pfnStep() : SAVE_RESULT_DONE;
+    return s_saveMachineState.pfnStep ? s_saveMachineState.pfnStep() : SAVE_RESULT_DONE;
 }
 
 void EndSystemSaveLoad()
 {
-    s_State.pfnStep = nullptr;
+    s_saveMachineState.pfnStep = nullptr;
     CGameMem* pMem = GetGameMem();
     if (pMem->FindPoolByName(kSaveLoadPool) >= 0) {
         pMem->FreePool(kSaveLoadPool);
@@ -671,15 +671,15 @@ void BuildSaveDescription(char* pszBuffer, size_t uSize)
     }
 }
 
-s32 GetSaveMode() { return s_State.iMode; }
-s32 GetSaveStep() { return s_State.iStep; }
-s32 GetSaveWindowWord() { return s_State.iWindowWord; }
-s32 GetChosenSaveSlot() { return s_State.iSlot; }
-bool IsSaveRunning() { return s_State.pfnStep != nullptr; }
+s32 GetSaveMode() { return s_saveMachineState.iMode; }
+s32 GetSaveStep() { return s_saveMachineState.iStep; }
+s32 GetSaveWindowWord() { return s_saveMachineState.iWindowWord; }
+s32 GetChosenSaveSlot() { return s_saveMachineState.iSlot; }
+bool IsSaveRunning() { return s_saveMachineState.pfnStep != nullptr; }
 
 bool IsSlotWriteUnderway()
 {
-    return s_State.pfnStep == GameSaveProc && s_State.iStep >= SAVE_STEP_WAIT_WRITE;
+    return s_saveMachineState.pfnStep == GameSaveProc && s_saveMachineState.iStep >= SAVE_STEP_WAIT_WRITE;
 }
 
 const char* GetSetAsideSystemFile() { return s_szSetAside; }
@@ -691,4 +691,4 @@ void ClearSetAsideSystemFile()
 }
 
 bool IsSystemFileHeld() { return s_bSystemFileHeld; }
-s32 GetSaveFailure() { return s_State.iFailure; }
+s32 GetSaveFailure() { return s_saveMachineState.iFailure; }

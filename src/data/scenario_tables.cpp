@@ -14,18 +14,18 @@
 
 namespace {
 
-constexpr const char* kPackName = "SCENARIO";
+constexpr const char* kScenarioTablesPackName = "SCENARIO";
 constexpr const char* kPoolName = "SCENARIO_TABLE";
 
 template <class T>
-struct BoundTable {
+struct ScenarioTablesBoundTable {
     T* pRecords;
     s32 iCount;
 };
 
-BoundTable<EventData> s_events;
-BoundTable<QuestData> s_quests;
-BoundTable<QuestEvData> s_questEvs;
+ScenarioTablesBoundTable<EventData> s_events;
+ScenarioTablesBoundTable<QuestData> s_quests;
+ScenarioTablesBoundTable<QuestEvData> s_questEvs;
 
 CCatAsset s_scenarioSet;  // one record, "SCENARIO"
 
@@ -71,9 +71,9 @@ void TerminateTexts(QuestEvData& rec)
 // Count and records of a table image; the table stays unbound unless every
 // counted record lies inside the bytes given.
 template <class T>
-void Bind(BoundTable<T>& table, void* pData, size_t uSize)
+void Bind(ScenarioTablesBoundTable<T>& table, void* pData, size_t uSize)
 {
-    table = BoundTable<T>{nullptr, 0};
+    table = ScenarioTablesBoundTable<T>{nullptr, 0};
     const ByteView image(pData, uSize);
     u32 uCount = 0;
     if (!image.Read(0, &uCount) || uCount > static_cast<u32>(INT32_MAX) ||
@@ -84,11 +84,11 @@ void Bind(BoundTable<T>& table, void* pData, size_t uSize)
     for (u32 i = 0; i < uCount; ++i) {
         TerminateTexts(pRecords[i]);
     }
-    table = BoundTable<T>{pRecords, static_cast<s32>(uCount)};
+    table = ScenarioTablesBoundTable<T>{pRecords, static_cast<s32>(uCount)};
 }
 
 template <class T>
-T* At(const BoundTable<T>& table, s32 iIndex)
+T* At(const ScenarioTablesBoundTable<T>& table, s32 iIndex)
 {
     return iIndex >= 0 && iIndex < table.iCount ? &table.pRecords[iIndex] : nullptr;
 }
@@ -105,7 +105,7 @@ void ForgetTables()
 void* FindTableFile(const char* pszName, size_t* puSize)
 {
     s32 iSize = 0;
-    void* pData = s_scenarioSet.FindData(kPackName, pszName, 0, &iSize);
+    void* pData = s_scenarioSet.FindData(kScenarioTablesPackName, pszName, 0, &iSize);
     *puSize = pData != nullptr && iSize > 0 ? static_cast<size_t>(iSize) : 0;
     return *puSize > 0 ? pData : nullptr;
 }
@@ -123,7 +123,7 @@ bool LoadScenarioTables(CTask* pParent)
     if (pEntry == nullptr) {
         return false;
     }
-    return RequestCatLoad(pParent, pEntry, s_scenarioSet.GetAssetInfo(kPackName), pMem->GetPool(kPoolName));
+    return RequestCatLoad(pParent, pEntry, s_scenarioSet.GetAssetInfo(kScenarioTablesPackName), pMem->GetPool(kPoolName));
 }
 
 void BindScenarioTables()

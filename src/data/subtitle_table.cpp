@@ -6,12 +6,12 @@ namespace {
 
 constexpr size_t kSectionHeadSize = 4;
 
-CLink<CSubtitleLinks> s_links("SubtitlePack");
+CLink<CSubtitleLinks> s_subtitleTableLinks("SubtitlePack");
 SubtitleTable s_table;
 
-CSubtitleLinks& Links()
+CSubtitleLinks& SubtitleTableLinks()
 {
-    return s_links.Get();
+    return s_subtitleTableLinks.Get();
 }
 
 // The zero-terminated string at a signed offset of the item, or null.
@@ -24,7 +24,7 @@ const char* StringAt(const ByteView& item, s32 iOffset)
 
 void SetSubtitleLinks(CSubtitleLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_subtitleTableLinks.Set(pLinks);
 }
 
 void ClearSubtitles()
@@ -38,13 +38,13 @@ bool BuildSubtitles(const ByteView& pack)
     if (pack.Empty()) {
         return true;
     }
-    s32 iItems = Links().GetItemCount(pack);
+    s32 iItems = SubtitleTableLinks().GetItemCount(pack);
     if (iItems > SUBTITLE_SECTION_MAX) {
         iItems = SUBTITLE_SECTION_MAX;
     }
     for (s32 i = 0; i < iItems; ++i) {
         SubtitleSection& section = s_table.aSection[i];
-        section.item = Links().GetItem(pack, i);
+        section.item = SubtitleTableLinks().GetItem(pack, i);
         u32 uCount = 0;
         if (section.item.Read(0, &uCount) &&
             section.item.HasArray(kSectionHeadSize, uCount, sizeof(SubtitleEntry)) &&
@@ -71,7 +71,7 @@ const char* FindCaption(s32 iSection, s32 iCueId)
         SubtitleEntry entry{};
         section.item.Read(kSectionHeadSize + sizeof(SubtitleEntry) * static_cast<size_t>(i), &entry);
         const char* pszName = StringAt(section.item, entry.iNameOffset);
-        if (pszName != nullptr && Links().GetCueId(pszName) == iCueId) {
+        if (pszName != nullptr && SubtitleTableLinks().GetCueId(pszName) == iCueId) {
             return StringAt(section.item, entry.iTextOffset);
         }
     }

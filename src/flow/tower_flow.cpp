@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr const char* kFlow = "tower flow";
+constexpr const char* kTowerFlowFlow = "tower flow";
 constexpr f32 kMenuFadeFrames = 10.0f;
 constexpr s32 kLoadingScreenTips = 1;
 constexpr s32 kLoadingScreenPlain = 0;
 
-TowerFlowState s_state = {};
+TowerFlowState s_towerFlowState = {};
 
 void ReleaseMenus()
 {
@@ -36,7 +36,7 @@ void ReleaseMenus()
 
 void EndFlow(CTask* pTask, const char* pszChild)
 {
-    ReportChildMissing(kFlow, pszChild);
+    ReportChildMissing(kTowerFlowFlow, pszChild);
     pTask->SetStep(TOWER_FLOW_STEP_END);
 }
 
@@ -69,7 +69,7 @@ s32 HeldFloor(s32 iFloor)
 void PlayOrSkip(CTask* pTask, const char* pszName)
 {
     const FlowChildStart eStart = PlaySceneNamed(pTask, pszName);
-    s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
+    s_towerFlowState.bScenePlayed = eStart == FLOW_CHILD_STARTED;
     if (eStart == FLOW_CHILD_MISSING) {
         EndFlow(pTask, "the story-scene player");
     }
@@ -80,13 +80,13 @@ void AfterStage(CTask* pTask)
     if (pTask->GetFirstChild() != nullptr) {
         return;
     }
-    s_state.bGoal = false;
+    s_towerFlowState.bGoal = false;
     const s32 iReached = GetTowerRunFloor();
-    s_state.iFloor = HeldFloor(iReached);
+    s_towerFlowState.iFloor = HeldFloor(iReached);
     const s32 iResult = GetStageResult();
     if (iResult == STAGE_RESULT_CLEAR) {
         if (iReached == TOWER_TOP_FLOOR) {
-            s_state.bGoal = true;
+            s_towerFlowState.bGoal = true;
             UnlockAchievement(TOWER_ACHIEVEMENT_TOP_FLOOR);
             if (CountCharasAtTowerTop() == CHARA_COUNT) {
                 UnlockAchievement(TOWER_ACHIEVEMENT_ALL_AT_TOP);
@@ -105,7 +105,7 @@ void AfterStage(CTask* pTask)
 // Sub-states 5 to 7: wait for the child that was started, then go on.
 void WaitPlayedThen(CTask* pTask, s32 iNext)
 {
-    if (!s_state.bScenePlayed || TakeChildResult(pTask, nullptr)) {
+    if (!s_towerFlowState.bScenePlayed || TakeChildResult(pTask, nullptr)) {
         EnterTowerState(pTask, iNext);
     }
 }
@@ -114,14 +114,14 @@ void WaitPlayedThen(CTask* pTask, s32 iNext)
 
 TowerFlowState GetTowerFlowState()
 {
-    return s_state;
+    return s_towerFlowState;
 }
 
 void TowerInit()
 {
-    s_state = {};
-    s_state.bGoal = false;
-    s_state.iFloor = 1;
+    s_towerFlowState = {};
+    s_towerFlowState.bGoal = false;
+    s_towerFlowState.iFloor = 1;
     InitMenus();
 }
 
@@ -151,10 +151,10 @@ int TowerTaskProc(CTask* pTask)
 
 void EnterTowerState(CTask* pTask, s32 iState)
 {
-    s_state.iState = iState;
+    s_towerFlowState.iState = iState;
     switch (iState) {
     case TOWER_STATE_LOAD:
-        s_state.iCounter = 0;
+        s_towerFlowState.iCounter = 0;
         break;
     case TOWER_STATE_MENU:
         ClearParty();
@@ -164,14 +164,14 @@ void EnterTowerState(CTask* pTask, s32 iState)
         break;
     case TOWER_STATE_STAGE:
         ClearStageHandOver();
-        s_state.bScenePlayed = false;
+        s_towerFlowState.bScenePlayed = false;
         if (StartStageChild(pTask, nullptr) == FLOW_CHILD_MISSING) {
             EndFlow(pTask, "the action stage");
         }
         break;
     case TOWER_STATE_RELOAD:
         InitMenus();
-        s_state.iCounter = 0;
+        s_towerFlowState.iCounter = 0;
         break;
     case TOWER_STATE_FAILURE_SCENE: {
         char szName[32];
@@ -184,7 +184,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
         break;
     }
     case TOWER_STATE_GOAL_SCENE:
-        s_state.bScenePlayed = false;
+        s_towerFlowState.bScenePlayed = false;
         if (!GetFlag("adv506_03")) {
             RaisePairValues();
             PlayOrSkip(pTask, "adv506_03");
@@ -192,7 +192,7 @@ void EnterTowerState(CTask* pTask, s32 iState)
         break;
     case TOWER_STATE_STAFF_ROLL: {
         const FlowChildStart eStart = StartMovieChild(pTask, "ENDING", "STAFFROLL");
-        s_state.bScenePlayed = eStart == FLOW_CHILD_STARTED;
+        s_towerFlowState.bScenePlayed = eStart == FLOW_CHILD_STARTED;
         if (eStart == FLOW_CHILD_MISSING) {
             EndFlow(pTask, "the movie player");
         }
@@ -221,19 +221,19 @@ void EnterTowerState(CTask* pTask, s32 iState)
 
 void TowerStepState(CTask* pTask)
 {
-    switch (s_state.iState) {
+    switch (s_towerFlowState.iState) {
     case TOWER_STATE_LOAD:
-        if (s_state.iCounter == 0) {
+        if (s_towerFlowState.iCounter == 0) {
             FastLoadOn();
             RequestMenuAssets();
             StartLoadingScreen(kLoadingScreenTips);
-            s_state.iCounter = 1;
-        } else if (s_state.iCounter == 1) {
+            s_towerFlowState.iCounter = 1;
+        } else if (s_towerFlowState.iCounter == 1) {
             if (IsLoadFinished()) {
                 BindMenus();
                 CloseLoadingScreen();
                 FastLoadOff();
-                s_state.iCounter = 2;
+                s_towerFlowState.iCounter = 2;
             }
         } else {
             EnterTowerState(pTask, TOWER_STATE_MENU);
@@ -241,23 +241,23 @@ void TowerStepState(CTask* pTask)
         break;
     case TOWER_STATE_MENU:
         if (pTask->GetFirstChild() == nullptr) {
-            EnterTowerState(pTask, s_state.iNextState);
+            EnterTowerState(pTask, s_towerFlowState.iNextState);
         }
         break;
     case TOWER_STATE_STAGE:
         AfterStage(pTask);
         break;
     case TOWER_STATE_RELOAD:
-        if (s_state.iCounter == 0) {
+        if (s_towerFlowState.iCounter == 0) {
             ClearFade();
             StartLoadingScreen(kLoadingScreenPlain);
             RequestMenuAssets();
-            s_state.iCounter = 1;
-        } else if (s_state.iCounter == 1) {
+            s_towerFlowState.iCounter = 1;
+        } else if (s_towerFlowState.iCounter == 1) {
             if (IsLoadFinished()) {
                 BindMenus();
                 CloseLoadingScreen();
-                s_state.iCounter = 2;
+                s_towerFlowState.iCounter = 2;
             }
         } else if (IsLoadingScreenClosed()) {
             EnterTowerState(pTask, TOWER_STATE_MENU);
@@ -301,11 +301,11 @@ void StartTowerMenu(CTask* pTask)
     SetPartyCount(2);
     SetPartyMember(0, 0, 0);
     SetPartyMember(1, 1, 0);
-    GetTowerMenuTop().Open(s_state.iFloor, s_state.bGoal);
-    s_state.iNextState = TOWER_STATE_END;
+    GetTowerMenuTop().Open(s_towerFlowState.iFloor, s_towerFlowState.bGoal);
+    s_towerFlowState.iNextState = TOWER_STATE_END;
     CTask* pMenu = CreateTask(pTask, &TowerMenuTaskProc, nullptr, 0, 0, 0, 0);
     if (pMenu == nullptr) {
-        s_state.iNextState = TOWER_STATE_MENU;  // every record taken: open it again next pass
+        s_towerFlowState.iNextState = TOWER_STATE_MENU;  // every record taken: open it again next pass
         return;
     }
     pMenu->SetDrawFunc(&TowerMenuTaskDraw);
@@ -319,10 +319,10 @@ int TowerMenuTaskProc(CTask* pTask)
     if (GetTowerMenuTop().IsActive()) {
         return 0;
     }
-    s_state.iNextState = GetTowerMenuTop().GetExitKind() == TOWER_EXIT_TITLE ? TOWER_STATE_END : TOWER_STATE_STAGE;
+    s_towerFlowState.iNextState = GetTowerMenuTop().GetExitKind() == TOWER_EXIT_TITLE ? TOWER_STATE_END : TOWER_STATE_STAGE;
     pTask->Kill();
     ReleaseMenus();
-    s_state.iFloor = GetTowerFloor();
+    s_towerFlowState.iFloor = GetTowerFloor();
     return 1;
 }
 

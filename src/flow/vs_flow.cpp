@@ -21,17 +21,17 @@
 
 namespace {
 
-constexpr const char* kFlow = "VS flow";
-constexpr s32 kLoadingScreenTips = 1;
+constexpr const char* kVsFlowFlow = "VS flow";
+constexpr s32 kVsFlowLoadingScreenTips = 1;
 // The effect bank and the two voice banks of the story scenes.
 constexpr const char* kSceneBanks[] = {"ADVSE", "ADV_VOICE", "ADV_VOICEen"};
 
-VsFlowState s_state = {};
+VsFlowState s_vsFlowState = {};
 // The menus and banks are loaded (VS_FLOW_STEP_LOAD_MENUS to VS_FLOW_STEP_MENU): a kill from outside, such
 // as the program quitting during the VS mode, releases them.
 bool s_bMenusHeld = false;
 
-void StopMusicAndEnd(CTask* pTask)
+void VsFlowStopMusicAndEnd(CTask* pTask)
 {
     StopBgm(FLOW_MUSIC_FADE_FRAMES);
     pTask->SetStep(VS_FLOW_STEP_END);
@@ -39,11 +39,11 @@ void StopMusicAndEnd(CTask* pTask)
 
 void BackToMenuAfterScene(CTask* pTask)
 {
-    s_state.eOutcome = VS_OUTCOME_AFTER_SCENE;
+    s_vsFlowState.eOutcome = VS_OUTCOME_AFTER_SCENE;
     pTask->SetStep(VS_FLOW_STEP_LOAD_MENUS);
 }
 
-void ReleaseMenus()
+void VsFlowReleaseMenus()
 {
     s_bMenusHeld = false;
     GetVsMenuTop().Release();
@@ -60,10 +60,10 @@ void AfterMenu(CTask* pTask)
     if (GetVsMenuTop().IsActive()) {
         return;
     }
-    ReleaseMenus();
+    VsFlowReleaseMenus();
     switch (GetVsMenuTop().GetExitKind()) {
     case VS_EXIT_TITLE:
-        StopMusicAndEnd(pTask);
+        VsFlowStopMusicAndEnd(pTask);
         break;
     case VS_EXIT_SCENE:
         pTask->SetStep(VS_FLOW_STEP_START_SCENE);
@@ -77,9 +77,9 @@ void AfterMenu(CTask* pTask)
 // VS_FLOW_STEP_START_SCENE: the champion scene, or the chapter's scene for a value below 10.
 void PlayChapterScene(CTask* pTask)
 {
-    s_state.bChampion = GetVsMenuTop().IsChampionSceneDue();
+    s_vsFlowState.bChampion = GetVsMenuTop().IsChampionSceneDue();
     FlowChildStart eStart = FLOW_CHILD_NONE;
-    if (s_state.bChampion) {
+    if (s_vsFlowState.bChampion) {
         eStart = PlaySceneNamed(pTask, "adv401");
     } else {
         // The chosen chapter value, the character number in the units place.
@@ -97,14 +97,14 @@ void PlayChapterScene(CTask* pTask)
         pTask->SetStep(VS_FLOW_STEP_SCENE);
         break;
     case FLOW_CHILD_NONE:
-        if (s_state.bChampion) {
+        if (s_vsFlowState.bChampion) {
             pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
         } else {
             BackToMenuAfterScene(pTask);
         }
         break;
     case FLOW_CHILD_MISSING:
-        ReportChildMissing(kFlow, "the story-scene player");
+        ReportChildMissing(kVsFlowFlow, "the story-scene player");
         pTask->SetStep(VS_FLOW_STEP_END);
         break;
     case FLOW_CHILD_RETRY:
@@ -114,9 +114,9 @@ void PlayChapterScene(CTask* pTask)
 
 void OpenMenu()
 {
-    switch (s_state.eOutcome) {
+    switch (s_vsFlowState.eOutcome) {
     case VS_OUTCOME_AFTER_FIGHT:
-        GetVsMenuTop().SetFightResult(s_state.iLastStageResult);
+        GetVsMenuTop().SetFightResult(s_vsFlowState.iLastStageResult);
         GetVsMenuTop().ResumeAfterFight();
         break;
     case VS_OUTCOME_AFTER_SCENE:
@@ -141,7 +141,7 @@ void StepVs(CTask* pTask)
     case VS_FLOW_STEP_LOAD_MENUS:
         ClearFade();
         FastLoadOn();
-        StartLoadingScreen(kLoadingScreenTips);
+        StartLoadingScreen(kVsFlowLoadingScreenTips);
         s_bMenusHeld = true;
         GetVsMenuTop().Init();
         GetSetupMenuTop().Init();
@@ -191,7 +191,7 @@ void StepVs(CTask* pTask)
         SetCurQuest(GetQuestIndexOf(0, 1));
         ClearStageHandOver();
         StepAfterStart(pTask, StartStageChild(pTask, nullptr), VS_FLOW_STEP_FIGHT, VS_FLOW_STEP_FIGHT, VS_FLOW_STEP_END,
-                       kFlow, "the action stage");
+                       kVsFlowFlow, "the action stage");
         break;
     case VS_FLOW_STEP_FIGHT:
         if (TakeChildResult(pTask, nullptr)) {
@@ -204,7 +204,7 @@ void StepVs(CTask* pTask)
         break;
     case VS_FLOW_STEP_SCENE:
         if (TakeChildResult(pTask, nullptr)) {
-            if (s_state.bChampion) {
+            if (s_vsFlowState.bChampion) {
                 pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
             } else {
                 BackToMenuAfterScene(pTask);
@@ -220,7 +220,7 @@ void StepVs(CTask* pTask)
             if (bYes) {
                 pTask->SetStep(VS_FLOW_STEP_START_SAVE);
             } else {
-                StopMusicAndEnd(pTask);
+                VsFlowStopMusicAndEnd(pTask);
             }
         }
         break;
@@ -231,7 +231,7 @@ void StepVs(CTask* pTask)
     case VS_FLOW_STEP_SAVE:
         if (GetGameSaveFlow().IsIdle()) {
             if (GetGameSaveFlow().m_iResult == SAVE_RESULT_DONE) {
-                StopMusicAndEnd(pTask);
+                VsFlowStopMusicAndEnd(pTask);
             } else {
                 pTask->SetStep(VS_FLOW_STEP_ASK_SAVE);
             }
@@ -246,19 +246,19 @@ void StepVs(CTask* pTask)
 
 VsFlowState GetVsFlowState()
 {
-    return s_state;
+    return s_vsFlowState;
 }
 
 void VsInit()
 {
-    s_state = {};
-    s_state.eOutcome = VS_OUTCOME_FIRST;
+    s_vsFlowState = {};
+    s_vsFlowState.eOutcome = VS_OUTCOME_FIRST;
 }
 
 int VsKill(CTask* /*pTask*/)
 {
     if (s_bMenusHeld) {
-        ReleaseMenus();
+        VsFlowReleaseMenus();
     }
     return 0;
 }
@@ -293,8 +293,8 @@ int VsTaskDraw2(CTask* pTask)
 
 void RecordVsStageOutcome()
 {
-    s_state.iLastStageResult = GetStageResult();
-    s_state.eOutcome = s_state.iLastStageResult == STAGE_RESULT_CLEAR || s_state.iLastStageResult == STAGE_RESULT_FAILED
+    s_vsFlowState.iLastStageResult = GetStageResult();
+    s_vsFlowState.eOutcome = s_vsFlowState.iLastStageResult == STAGE_RESULT_CLEAR || s_vsFlowState.iLastStageResult == STAGE_RESULT_FAILED
                            ? VS_OUTCOME_AFTER_FIGHT
                            : VS_OUTCOME_AFTER_SCENE;
 }

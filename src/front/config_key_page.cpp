@@ -187,7 +187,7 @@ constexpr const char* kKeyRects[] = {"remap_L01", "remap_L02", "remap_L03", "rem
                                      "remap_L07", "remap_L08", "remap_R01", "remap_R02", "remap_R03", "remap_R04",
                                      "remap_R05", "remap_R06", "remap_R07", "remap_R08", "default_button"};
 constexpr s32 kKeyRectCount = 17;
-constexpr s32 kResetRect = 16;
+constexpr s32 kConfigKeyPageResetRect = 16;
 
 constexpr s32 kTableKeys = 0;
 constexpr s32 kTablePad = 1;
@@ -470,19 +470,19 @@ bool cConfigUi_Keycon::Browse()
 
     bool bMoved = false;
     if (pointer.Any()) {
-        if (iHover >= 0 && iHover < kResetRect) {
+        if (iHover >= 0 && iHover < kConfigKeyPageResetRect) {
             const s32 iRow = m_iFirst + iHover % VISIBLE;
             const s32 iColumn = iHover / VISIBLE;
             bMoved |= iRow != m_iRow || iColumn != m_iColumn;
             m_iRow = iRow;
             m_iColumn = iColumn;
-        } else if (iHover == kResetRect && m_iRow != RESET_ROW) {
+        } else if (iHover == kConfigKeyPageResetRect && m_iRow != RESET_ROW) {
             m_iRow = RESET_ROW;
             bMoved = true;
         }
-        if (iClick >= 0 && iClick < kResetRect) {
+        if (iClick >= 0 && iClick < kConfigKeyPageResetRect) {
             m_iStep = KEY_STEP_WAIT_RELEASE;
-        } else if (iClick == kResetRect) {
+        } else if (iClick == kConfigKeyPageResetRect) {
             AskResetQuestion();
         }
         ConfigScrollList list = List();

@@ -19,7 +19,7 @@ constexpr const char* kVoiceRects[] = {"btn_on01",  "btn_on02",  "btn_on03",  "b
                                        "btn_off03", "btn_off04", "btn_off05", "btn_off06",     "btn_off07",
                                        "btn_off08", "default_button"};
 constexpr s32 kVoiceRectCount = 17;
-constexpr s32 kResetRect = 16;
+constexpr s32 kConfigVoicePageResetRect = 16;
 
 }  // namespace
 
@@ -147,9 +147,9 @@ bool cConfigUi_Voice::Browse()
     bool bChanged = false;
     if (pointer.Any()) {
         if (iHover >= 0) {
-            bChanged |= MoveRow(iHover == kResetRect ? RESET_ROW : m_iFirst + iHover % VISIBLE);
+            bChanged |= MoveRow(iHover == kConfigVoicePageResetRect ? RESET_ROW : m_iFirst + iHover % VISIBLE);
         }
-        if (iClick == kResetRect) {
+        if (iClick == kConfigVoicePageResetRect) {
             AskReset();
             return false;
         }

@@ -25,7 +25,7 @@ constexpr u32 kRight = 0x8;
 constexpr u32 kDown = 0x10;
 constexpr u32 kLeft = 0x20;
 constexpr u32 kCancel = 0x200;
-constexpr s32 kWinTextFlags = s32(0x80000000u);
+constexpr s32 kControlDlcWinTextFlags = s32(0x80000000u);
 constexpr s32 kDimBlendType = 1;
 constexpr u32 kRenderModePlain = 0;
 constexpr u32 kRenderModeDefault = 3;
@@ -99,7 +99,7 @@ bool CControlDLCWin::Draw(const Matrix44& view, const Matrix44& projection)
     Vector4 scale;
     Mat44GetScale(&scale, *pNode);
     SetFont(0);
-    DrawString(m_pszText, screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, scale.x, scale.y, kWinTextFlags, 0.0f, 0.0f,
+    DrawString(m_pszText, screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, scale.x, scale.y, kControlDlcWinTextFlags, 0.0f, 0.0f,
                0.0f);
     return bDrawn;
 }

@@ -29,14 +29,14 @@
 
 namespace {
 
-constexpr u32 kUp = 0x4;
-constexpr u32 kRight = 0x8;
-constexpr u32 kDown = 0x10;
-constexpr u32 kLeft = 0x20;
+constexpr u32 kTitleWidgetsUp = 0x4;
+constexpr u32 kTitleWidgetsRight = 0x8;
+constexpr u32 kTitleWidgetsDown = 0x10;
+constexpr u32 kTitleWidgetsLeft = 0x20;
 constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
+constexpr u32 kTitleWidgetsCancel = 0x200;
 constexpr s32 kCharaCount = 10;
-constexpr s32 kMsgBoxNotice = 3;
+constexpr s32 kTitleWidgetsMsgBoxNotice = 3;
 constexpr f32 kLoadDimAlpha = 0.8f;
 constexpr s32 kHelpFlags = s32(0x80000008u);
 constexpr s32 kConfirmFlags = s32(0x80000002u);
@@ -238,8 +238,8 @@ const char* const* CTitleSubMenu2Ui::GetRectNames() const { return kConfirmRects
 const char* const* CTitleSubMenuUi::GetRectNames() const { return kSubMenuRects; }
 // The confirm window lays its two choices side by side: left and right step
 // them as well as up and down. The sub-menu's stand one above the other.
-u32 CTitleSubMenu2Ui::GetStepKeys() const { return kUp | kDown | kLeft | kRight; }
-u32 CTitleSubMenuUi::GetStepKeys() const { return kUp | kDown; }
+u32 CTitleSubMenu2Ui::GetStepKeys() const { return kTitleWidgetsUp | kTitleWidgetsDown | kTitleWidgetsLeft | kTitleWidgetsRight; }
+u32 CTitleSubMenuUi::GetStepKeys() const { return kTitleWidgetsUp | kTitleWidgetsDown; }
 
 void CTitleSubMenu2Ui::ChoiceInput()
 {
@@ -249,7 +249,7 @@ void CTitleSubMenu2Ui::ChoiceInput()
         PlayDecideSe();
         return;
     }
-    if ((uTrigger & kCancel) != 0) {
+    if ((uTrigger & kTitleWidgetsCancel) != 0) {
         m_iResult = 1;
         PlaySeCancel(nullptr, 0);
         return;
@@ -553,9 +553,9 @@ void CTitleBaseJntUi::ListInput(u32 uTrigger, u32 uRepeat)
     const s32 iHover = GetMouseRectTable().HitHover(TITLE_MOUSE_SECTION, kEntryRects, TITLE_MENU_ENTRIES, hits);
     if (iHover >= 0 && iHover < TITLE_MENU_ENTRIES) {
         SetCursor(iHover);
-    } else if ((uRepeat & kUp) != 0) {
+    } else if ((uRepeat & kTitleWidgetsUp) != 0) {
         SetCursor(m_iCursor == 0 ? TITLE_MENU_ENTRIES - 1 : m_iCursor - 1);
-    } else if ((uRepeat & kDown) != 0) {
+    } else if ((uRepeat & kTitleWidgetsDown) != 0) {
         SetCursor(m_iCursor == TITLE_MENU_ENTRIES - 1 ? 0 : m_iCursor + 1);
     }
 }
@@ -573,7 +573,7 @@ void CTitleBaseJntUi::SayFailedLoad()
         return;  // the machine has said it on the error stream
     }
     MsgBoxSetText(pszText);
-    MsgBoxOpen(kMsgBoxNotice);
+    MsgBoxOpen(kTitleWidgetsMsgBoxNotice);
     m_iAfterLoadFailed = m_iSubState;
     m_iSubState = TITLE_SUB_LOAD_FAILED;
 }
@@ -664,7 +664,7 @@ void CTitleBaseJntUi::Calc()
             break;
         case TITLE_SUB_NO_DATA:
             MsgBoxSetText(GetHelpText("NO_DATA_MODE", 0));
-            MsgBoxOpen(kMsgBoxNotice);
+            MsgBoxOpen(kTitleWidgetsMsgBoxNotice);
             m_iSubState = TITLE_SUB_NO_DATA_WAIT;
             break;
         case TITLE_SUB_NO_DATA_WAIT:

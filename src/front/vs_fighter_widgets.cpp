@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
-constexpr u32 kUp = 0x4;
-constexpr u32 kRight = 0x8;
-constexpr u32 kDown = 0x10;
-constexpr u32 kLeft = 0x20;
+constexpr u32 kVsFighterWidgetsDecide = 0x400;
+constexpr u32 kVsFighterWidgetsCancel = 0x200;
+constexpr u32 kVsFighterWidgetsUp = 0x4;
+constexpr u32 kVsFighterWidgetsRight = 0x8;
+constexpr u32 kVsFighterWidgetsDown = 0x10;
+constexpr u32 kVsFighterWidgetsLeft = 0x20;
 constexpr s32 kVoiceFade = 0;
 constexpr s32 kMusicFade = 30;
 constexpr f32 kResultSeconds = 8.0f;
@@ -36,7 +36,7 @@ constexpr TitleStateRow kIconStates[] = {{false, -1}, {false, -1}, {true, -1}, {
                                          {true, -1},  {false, -1}, {false, -1}, {false, -1}};
 constexpr TitleStateRow kGridStates[] = {{false, 2}, {false, 2}, {true, -1}, {false, -1}};
 constexpr TitleStateRow kCardStates[] = {{false, 1}, {true, -1}, {false, 3}, {false, -1}};
-constexpr TitleStateRow kThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
+constexpr TitleStateRow kVsFighterWidgetsThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
 constexpr TitleStateRow kResultStates[] = {{false, -1}, {false, 2}, {true, -1}, {false, -1},
                                            {false, 5},  {true, -1}, {false, -1}};
 
@@ -46,7 +46,7 @@ constexpr const char* kGridRects[VS_FIGHTERS] = {
     "esel_pelo02",  "esel_feyo02",  "esel_joto02",   "esel_lorimu", "esel_blobo"};
 
 template <size_t N>
-constexpr s32 Rows(const TitleStateRow (&)[N])
+constexpr s32 VsFighterWidgetsRows(const TitleStateRow (&)[N])
 {
     return s32(N);
 }
@@ -104,22 +104,22 @@ s32 VsGridFighter(s32 iPosition)
 
 s32 VsGridMove(s32 p, s32 n, u32 uKey)
 {
-    if ((uKey & kUp) != 0) {
+    if ((uKey & kVsFighterWidgetsUp) != 0) {
         if (p >= VS_GRID_ROW) {
             return p - VS_GRID_ROW;
         }
         return p + 2 * VS_GRID_ROW < n ? p + 2 * VS_GRID_ROW : p + VS_GRID_ROW;
     }
-    if ((uKey & kDown) != 0) {
+    if ((uKey & kVsFighterWidgetsDown) != 0) {
         if (p + VS_GRID_ROW < n) {
             return p + VS_GRID_ROW;
         }
         return p - 2 * VS_GRID_ROW >= 0 ? p - 2 * VS_GRID_ROW : p - VS_GRID_ROW;
     }
     s32 q = p;
-    if ((uKey & kLeft) != 0) {
+    if ((uKey & kVsFighterWidgetsLeft) != 0) {
         q = p % VS_GRID_ROW == 0 ? (p / VS_GRID_ROW) * VS_GRID_ROW + VS_GRID_ROW - 1 : p - 1;
-    } else if ((uKey & kRight) != 0) {
+    } else if ((uKey & kVsFighterWidgetsRight) != 0) {
         q = p % VS_GRID_ROW == VS_GRID_ROW - 1 ? (p / VS_GRID_ROW) * VS_GRID_ROW : p + 1;
     } else {
         return p;
@@ -140,7 +140,7 @@ void CVsMenuCharaIcon::Reset()
 
 void CVsMenuCharaIcon::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kIconStates, Rows(kIconStates))) {
+    if (!BuildTable(pPack, pszName, kIconStates, VsFighterWidgetsRows(kIconStates))) {
         return;
     }
     char szTexture[32];
@@ -262,7 +262,7 @@ bool CVsMenuCharaSel::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CVsMenuCharaSel::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kGridStates, Rows(kGridStates))) {
+    if (!BuildTable(pPack, pszName, kGridStates, VsFighterWidgetsRows(kGridStates))) {
         return;
     }
     char szNode[24];
@@ -368,16 +368,16 @@ void CVsMenuCharaSel::Calc()
             }
             const u32 uTrigger = GetPadTrigger();
             const u32 uRepeat = GetPadRepeat();
-            if ((uTrigger & kDecide) != 0 || (iClick >= 0 && iClick < VS_FIGHTERS)) {
+            if ((uTrigger & kVsFighterWidgetsDecide) != 0 || (iClick >= 0 && iClick < VS_FIGHTERS)) {
                 Decide();
-            } else if ((uTrigger & kCancel) != 0) {
+            } else if ((uTrigger & kVsFighterWidgetsCancel) != 0) {
                 m_iResult = VS_RESULT_CANCELLED;
                 PlaySeCancel(nullptr, 0);
             } else if ((uTrigger & VS_SETUP_BUTTON) != 0) {
                 m_iResult = VS_RESULT_SETUP;
                 PlaySeCursor(nullptr, 0);
             } else {
-                for (u32 uKey : {kUp, kDown, kLeft, kRight}) {
+                for (u32 uKey : {kVsFighterWidgetsUp, kVsFighterWidgetsDown, kVsFighterWidgetsLeft, kVsFighterWidgetsRight}) {
                     if ((uRepeat & uKey) != 0) {
                         MoveCursor(VsGridMove(m_iCursor, m_nItems, uKey));
                         break;
@@ -408,7 +408,7 @@ void CVsMenuVSStart::Reset()
 
 void CVsMenuVSStart::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    BuildTable(pPack, pszName, kCardStates, Rows(kCardStates));
+    BuildTable(pPack, pszName, kCardStates, VsFighterWidgetsRows(kCardStates));
 }
 
 bool CVsMenuVSStart::Open() { return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH); }
@@ -417,7 +417,7 @@ bool CVsMenuVSStart::Close() { return IsInOrLoop() ? PlayState(0, 3, 1.0f, UI_PL
 void CVsMenuVSStart::Calc()
 {
     if (m_iResult == VS_RESULT_NONE) {
-        if (IsLooping() && (GetPadTrigger() & kDecide) != 0) {
+        if (IsLooping() && (GetPadTrigger() & kVsFighterWidgetsDecide) != 0) {
             StopBgm(kMusicFade);
             PlayBgmOnce("055_jingle005_LvUp_new", nullptr, 0);
             PlayState(0, 2, 1.0f, UI_PLAY_BOTH);
@@ -459,7 +459,7 @@ bool CVsMenuCharaVS::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CVsMenuCharaVS::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kCardStates, Rows(kCardStates))) {
+    if (!BuildTable(pPack, pszName, kCardStates, VsFighterWidgetsRows(kCardStates))) {
         return;
     }
     char szTexture[32];
@@ -526,7 +526,7 @@ void CVsMenuVSTalk::Reset()
 
 void CVsMenuVSTalk::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates));
+    BuildTable(pPack, pszName, kVsFighterWidgetsThreeStates, VsFighterWidgetsRows(kVsFighterWidgetsThreeStates));
 }
 
 bool CVsMenuVSTalk::Open() { return IsInOrLoop() ? false : PlayState(0, 0, 1.0f, UI_PLAY_BOTH); }
@@ -561,7 +561,7 @@ void CVsMenuVSTalk::Calc()
     if (IsLooping() && m_iResult == VS_RESULT_NONE) {
         if (m_iKind == 0 || m_iKind == 1) {
             bool bOver = !IsVoiceSequencePlaying();
-            if (!bOver && (GetPadTrigger() & kDecide) != 0) {
+            if (!bOver && (GetPadTrigger() & kVsFighterWidgetsDecide) != 0) {
                 StopVoiceSequence(kVoiceFade);
                 PlaySeDecide(nullptr, 0);
                 bOver = true;
@@ -594,7 +594,7 @@ void CVsMenuResult::Reset()
 
 void CVsMenuResult::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kResultStates, Rows(kResultStates))) {
+    if (!BuildTable(pPack, pszName, kResultStates, VsFighterWidgetsRows(kResultStates))) {
         return;
     }
     m_pPicture = CatFindTexture(pPack, "CHA_VS_ST", 0);
@@ -633,7 +633,7 @@ void CVsMenuResult::Calc()
             m_fTimer -= GetElapsedFrames();
             if (m_fTimer <= 0.0f) {
                 m_iResult = VS_RESULT_DECIDED;
-            } else if ((GetPadTrigger() & kDecide) != 0) {
+            } else if ((GetPadTrigger() & kVsFighterWidgetsDecide) != 0) {
                 PlaySeDecide(nullptr, 0);
                 m_iResult = VS_RESULT_DECIDED;
             }
@@ -654,7 +654,7 @@ void CVsMenuChamp::Reset()
 
 void CVsMenuChamp::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates))) {
+    if (!BuildTable(pPack, pszName, kVsFighterWidgetsThreeStates, VsFighterWidgetsRows(kVsFighterWidgetsThreeStates))) {
         return;
     }
     m_pPicture = CatFindTexture(pPack, "CHA_VS_ST", 0);
@@ -681,7 +681,7 @@ void CVsMenuChamp::Calc()
         m_fTimer -= GetElapsedFrames();
         if (m_fTimer <= 0.0f) {
             m_iResult = VS_RESULT_DECIDED;
-        } else if ((GetPadTrigger() & kDecide) != 0) {
+        } else if ((GetPadTrigger() & kVsFighterWidgetsDecide) != 0) {
             PlaySeDecide(nullptr, 0);
             m_iResult = VS_RESULT_DECIDED;
         }

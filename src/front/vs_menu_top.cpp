@@ -27,7 +27,7 @@ namespace {
 
 constexpr s32 kWidgets = 15;
 constexpr s32 kMsgBoxYesNo = 2;
-constexpr s32 kMusicFade = 30;
+constexpr s32 kVsMenuTopMusicFade = 30;
 constexpr s32 kBackToTitleVoice = 3;
 constexpr u32 kHelpButton = 0x1;
 // The tutorial page opens on its own or on the help button from the
@@ -732,7 +732,7 @@ void CVsMenuTop::StepRound()
         if (s.iRound < VS_ROUNDS) {
             m_iStep = VS_STEP_FIND_FIGHT;
         } else {
-            StopBgm(kMusicFade);
+            StopBgm(kVsMenuTopMusicFade);
             m_iStep = VS_STEP_OPEN_CHAMPION;
         }
         break;

@@ -18,21 +18,21 @@
 
 namespace {
 
-constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
-constexpr u32 kUp = 0x4;
-constexpr u32 kRight = 0x8;
-constexpr u32 kDown = 0x10;
-constexpr u32 kLeft = 0x20;
+constexpr u32 kVsMenuWidgetsDecide = 0x400;
+constexpr u32 kVsMenuWidgetsCancel = 0x200;
+constexpr u32 kVsMenuWidgetsUp = 0x4;
+constexpr u32 kVsMenuWidgetsRight = 0x8;
+constexpr u32 kVsMenuWidgetsDown = 0x10;
+constexpr u32 kVsMenuWidgetsLeft = 0x20;
 constexpr s32 kHelpFlags0 = s32(0x80000009u);
 constexpr s32 kTextFlags = s32(0x80000008u);
 constexpr s32 kDetailFlags = s32(0x8000000Au);
 constexpr f32 kCardSoundEnd = 64.0f;
 constexpr s32 kCardSoundEvery = 8;
 
-constexpr TitleStateRow kThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
+constexpr TitleStateRow kVsMenuWidgetsThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
 constexpr TitleStateRow kHelpStates[] = {{false, 1}, {true, -1}, {true, -1}, {false, -1}};
-constexpr TitleStateRow kCardStates[] = {{false, 1}, {false, 3}, {true, -1}, {false, -1}, {false, -1}};
+constexpr TitleStateRow kVsMenuWidgetsCardStates[] = {{false, 1}, {false, 3}, {true, -1}, {false, -1}, {false, -1}};
 constexpr TitleStateRow kBarStates[] = {{false, -1}, {true, -1}, {true, -1}, {false, -1}, {false, -1}};
 
 constexpr const char* kDiffRects[] = {"diff_wimpy", "diff_decent", "diff_pro"};
@@ -45,7 +45,7 @@ constexpr const char* kSettingTitles[4] = {"VSMODE_MENU_DETAIL", "VSMODE_MENU_DI
 constexpr f32 kSettingOffsetX[4] = {20.0f, 40.0f, 0.0f, 40.0f};
 
 template <size_t N>
-constexpr s32 Rows(const TitleStateRow (&)[N])
+constexpr s32 VsMenuWidgetsRows(const TitleStateRow (&)[N])
 {
     return s32(N);
 }
@@ -88,7 +88,7 @@ void CVsMenuBgUi::Reset() { CMenuBaseUi::Reset(); }
 
 void CVsMenuBgUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates));
+    BuildTable(pPack, pszName, kVsMenuWidgetsThreeStates, VsMenuWidgetsRows(kVsMenuWidgetsThreeStates));
 }
 
 bool CVsMenuBgUi::Open() { return OpenA(this); }
@@ -107,7 +107,7 @@ void CVsMenuHelpUi::Reset()
 
 void CVsMenuHelpUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kHelpStates, Rows(kHelpStates))) {
+    if (!BuildTable(pPack, pszName, kHelpStates, VsMenuWidgetsRows(kHelpStates))) {
         return;
     }
     m_aLine[0].iNode = FindNodeIndex(0, "font_00");
@@ -160,7 +160,7 @@ void CVsMenuSettingUi::Reset()
 
 void CVsMenuSettingUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates))) {
+    if (!BuildTable(pPack, pszName, kVsMenuWidgetsThreeStates, VsMenuWidgetsRows(kVsMenuWidgetsThreeStates))) {
         return;
     }
     char szNode[24];
@@ -224,7 +224,7 @@ void CVsMenuChapter00::Reset()
 
 void CVsMenuChapter00::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kCardStates, Rows(kCardStates))) {
+    if (!BuildTable(pPack, pszName, kVsMenuWidgetsCardStates, VsMenuWidgetsRows(kVsMenuWidgetsCardStates))) {
         return;
     }
     // Only the decided state plays a material animation.
@@ -247,7 +247,7 @@ void CVsMenuChapter00::Calc()
 {
     if (m_iResult == VS_RESULT_NONE) {
         if (IsState(1) || IsState(2)) {
-            if ((GetPadTrigger() & kDecide) != 0) {
+            if ((GetPadTrigger() & kVsMenuWidgetsDecide) != 0) {
                 PlayDecideAnim(this);
             }
             if (m_fTimer < kCardSoundEnd && s32(m_fTimer) % kCardSoundEvery == 0) {
@@ -277,7 +277,7 @@ void CVsMenuSelectBar::Reset()
 
 void CVsMenuSelectBar::BuildWithLabel(const CatAssetInfo* pPack, const char* pszName, const char* pszLabel)
 {
-    if (!BuildTable(pPack, pszName, kBarStates, Rows(kBarStates))) {
+    if (!BuildTable(pPack, pszName, kBarStates, VsMenuWidgetsRows(kBarStates))) {
         return;
     }
     char szTexture[32];
@@ -306,10 +306,10 @@ void CVsMenuSelectBar::Calc()
 
 // ---- list menus
 
-CVsMenuChapter01::CVsMenuChapter01() : CVsMenuListUi({"DATA01", 3, kDiffRects, kUp, kDown, true}) {}
-CVsMenuChapter02::CVsMenuChapter02() : CVsMenuListUi({"DATA02", 2, kMethodRects, kUp, kDown, true}) {}
-CVsMenuChapter03::CVsMenuChapter03() : CVsMenuListUi({"DATA03", 2, kStartRects, kLeft, kRight, true}) {}
-CVsMenuChapter04::CVsMenuChapter04() : CVsMenuListUi({"DATA04", 3, kAfterRects, kUp, kDown, false}) {}
+CVsMenuChapter01::CVsMenuChapter01() : CVsMenuListUi({"DATA01", 3, kDiffRects, kVsMenuWidgetsUp, kVsMenuWidgetsDown, true}) {}
+CVsMenuChapter02::CVsMenuChapter02() : CVsMenuListUi({"DATA02", 2, kMethodRects, kVsMenuWidgetsUp, kVsMenuWidgetsDown, true}) {}
+CVsMenuChapter03::CVsMenuChapter03() : CVsMenuListUi({"DATA03", 2, kStartRects, kVsMenuWidgetsLeft, kVsMenuWidgetsRight, true}) {}
+CVsMenuChapter04::CVsMenuChapter04() : CVsMenuListUi({"DATA04", 3, kAfterRects, kVsMenuWidgetsUp, kVsMenuWidgetsDown, false}) {}
 
 void CVsMenuListUi::Reset()
 {
@@ -349,7 +349,7 @@ bool CVsMenuListUi::Draw(const Matrix44& view, const Matrix44& projection)
 
 void CVsMenuListUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, Rows(kThreeStates))) {
+    if (!BuildTable(pPack, pszName, kVsMenuWidgetsThreeStates, VsMenuWidgetsRows(kVsMenuWidgetsThreeStates))) {
         return;
     }
     char szNode[24];
@@ -412,10 +412,10 @@ void CVsMenuListUi::Calc()
         if (!bPointer) {
             const u32 uTrigger = GetPadTrigger();
             const u32 uRepeat = GetPadRepeat();
-            if ((uTrigger & kDecide) != 0) {
+            if ((uTrigger & kVsMenuWidgetsDecide) != 0) {
                 m_iResult = VS_RESULT_DECIDED;
                 PlaySeDecide(nullptr, 0);
-            } else if (m_desc.bFullInput && (uTrigger & kCancel) != 0) {
+            } else if (m_desc.bFullInput && (uTrigger & kVsMenuWidgetsCancel) != 0) {
                 m_iResult = VS_RESULT_CANCELLED;
                 PlaySeCancel(nullptr, 0);
             } else if (m_desc.bFullInput && (uTrigger & VS_SETUP_BUTTON) != 0) {

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
-constexpr u32 kRight = 0x8;
-constexpr u32 kLeft = 0x20;
+constexpr u32 kVsTournamentDecide = 0x400;
+constexpr u32 kVsTournamentCancel = 0x200;
+constexpr u32 kVsTournamentRight = 0x8;
+constexpr u32 kVsTournamentLeft = 0x20;
 constexpr s32 kBoardGroups = 29;  // groups 0..28 in the draw order
 
 constexpr VsBracketSide kBracket[VS_ROUNDS][2] = {
@@ -547,7 +547,7 @@ void CVsMenuTournamentUi::CalcPlacement()
     }
     const u32 uTrigger = GetPadTrigger();
     const u32 uRepeat = GetPadRepeat();
-    if (IsSlot(iClick) || (!bPointer && (uTrigger & kDecide) != 0)) {
+    if (IsSlot(iClick) || (!bPointer && (uTrigger & kVsTournamentDecide) != 0)) {
         if (!IsSlot(m_iCursor)) {
             return;
         }
@@ -565,7 +565,7 @@ void CVsMenuTournamentUi::CalcPlacement()
     if (bPointer) {
         return;
     }
-    if ((uTrigger & kCancel) != 0) {
+    if ((uTrigger & kVsTournamentCancel) != 0) {
         m_iResult = VS_RESULT_CANCELLED;
         PlaySeCancel(nullptr, 0);
         if (IsSlot(m_iCursor)) {
@@ -575,8 +575,8 @@ void CVsMenuTournamentUi::CalcPlacement()
     } else if ((uTrigger & VS_SETUP_BUTTON) != 0) {
         m_iResult = VS_RESULT_SETUP;
         PlaySeCursor(nullptr, 0);
-    } else if ((uRepeat & (kLeft | kRight)) != 0 && IsSlot(m_iCursor)) {
-        const s32 iTo = VsNextFreeSlot(m_iCursor, (uRepeat & kLeft) != 0 ? -1 : 1);
+    } else if ((uRepeat & (kVsTournamentLeft | kVsTournamentRight)) != 0 && IsSlot(m_iCursor)) {
+        const s32 iTo = VsNextFreeSlot(m_iCursor, (uRepeat & kVsTournamentLeft) != 0 ? -1 : 1);
         if (IsSlot(iTo) && iTo != m_iCursor) {
             MoveCursorTo(iTo);
         }
@@ -586,12 +586,12 @@ void CVsMenuTournamentUi::CalcPlacement()
 void CVsMenuTournamentUi::CalcWaiting()
 {
     const u32 uTrigger = GetPadTrigger();
-    if ((uTrigger & kDecide) != 0) {
+    if ((uTrigger & kVsTournamentDecide) != 0) {
         m_iResult = VS_RESULT_DECIDED;
         PlaySeDecide(nullptr, 0);
     } else if (m_iMode == VS_BOARD_PATH_DONE) {
         return;
-    } else if ((uTrigger & kCancel) != 0) {
+    } else if ((uTrigger & kVsTournamentCancel) != 0) {
         m_iResult = VS_RESULT_CANCELLED;
         PlaySeCancel(nullptr, 0);
     } else if ((uTrigger & VS_SETUP_BUTTON) != 0) {
@@ -603,7 +603,7 @@ void CVsMenuTournamentUi::CalcWaiting()
 void CVsMenuTournamentUi::CalcPath()
 {
     VsEntry& e = GetVsState().aEntry[m_iWinSlot];
-    if ((GetPadTrigger() & kDecide) != 0 || m_pPath == nullptr) {
+    if ((GetPadTrigger() & kVsTournamentDecide) != 0 || m_pPath == nullptr) {
         e.fOffsetX = m_fFinalX;
         e.fOffsetY = m_fFinalY;
         m_iMode = VS_BOARD_PATH_DONE;

@@ -33,8 +33,8 @@
 namespace {
 
 constexpr const char* kWorldMusic = "002_WorldMap";
-constexpr s32 kMsgBoxYesNo = 2;
-constexpr s32 kBackToTitleVoice = 3;
+constexpr s32 kWorldMapTaskMsgBoxYesNo = 2;
+constexpr s32 kWorldMapTaskBackToTitleVoice = 3;
 
 // The program's quest board.
 class CProgramQuestBoard : public CWorldQuestBoard {
@@ -84,11 +84,11 @@ struct WorldStatics {
     // be loaded is never marked seen and would otherwise open every pass.
     u8 bTutorialTried = 0;
 };
-WorldStatics s_state;
+WorldStatics s_worldMapTaskState;
 
-int ReturnNull(CTask*) { return 0; }
+int WorldMapTaskReturnNull(CTask*) { return 0; }
 
-void SetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
+void WorldMapTaskSetMenuStickLock(bool bOn) { SetStickAsCursorKeys(bOn); }
 
 // The block's 32-bit words (0..2 are read).
 s32 BlockWord(CTask* pTask, s32 i) { return static_cast<const s32*>(pTask->GetUserArea())[i]; }
@@ -98,7 +98,7 @@ bool IsForced(CTask* pTask) { return BlockWord(pTask, 0) == 1; }
 s32 OpenWorldStep(CTask* pTask)
 {
     CWorldMapTop& top = GetWorldMapTop();
-    pTask->SetPreDrawFunc(&ReturnNull);
+    pTask->SetPreDrawFunc(&WorldMapTaskReturnNull);
     pTask->SetOverlayDrawFunc(&WorldMapDrawOverlay);
     pTask->SetUpdateFunc(&WorldMapAnimate);
     SetGameMode(0);
@@ -114,7 +114,7 @@ s32 OpenWorldStep(CTask* pTask)
     top.SetDungeonList(n, aiIds, abNew);
     top.SetQuestNewMark(abNew, n);
     top.SetForcedQuest(false);
-    if (!s_state.bForced) {
+    if (!s_worldMapTaskState.bForced) {
         return WORLD_STEP_OPENING;
     }
     SetCurQuest(BlockWord(pTask, 1));
@@ -134,8 +134,8 @@ s32 MainMenuStep()
     CWorldMapTop& top = GetWorldMapTop();
     switch (top.GetMenuResult()) {
     case WORLD_MENU_NONE:
-        if ((!IsTutorialSeen(WORLD_TUTORIAL_PAGE) && s_state.bTutorialTried == 0) || (GetPadTrigger() & 0x1u) != 0) {
-            s_state.bTutorialTried = 1;
+        if ((!IsTutorialSeen(WORLD_TUTORIAL_PAGE) && s_worldMapTaskState.bTutorialTried == 0) || (GetPadTrigger() & 0x1u) != 0) {
+            s_worldMapTaskState.bTutorialTried = 1;
             GetTutorialLauncher().Open(WORLD_TUTORIAL_PAGE);
         }
         return WORLD_STEP_MENU;
@@ -171,12 +171,12 @@ s32 MainMenuStep()
         MsgBoxSetDefaultAnswer(false);
         const char* pszText = GetHelpText("TITLE_BACK_CONFIRM", 0);
         MsgBoxSetText(pszText != nullptr ? pszText : "");
-        MsgBoxOpen(kMsgBoxYesNo);
-        PlayEventVoice(kBackToTitleVoice);
+        MsgBoxOpen(kWorldMapTaskMsgBoxYesNo);
+        PlayEventVoice(kWorldMapTaskBackToTitleVoice);
         return WORLD_STEP_TITLE_QUESTION;
     }
     case WORLD_MENU_SAVE:
-        s_state.iReturnStep = WORLD_STEP_MENU;
+        s_worldMapTaskState.iReturnStep = WORLD_STEP_MENU;
         return WORLD_STEP_START_SAVE;
     default:
         return WORLD_STEP_MENU;
@@ -191,7 +191,7 @@ void OpenBoard()
     // The list holds 100 entries: the lookup is told so and cuts there.
     const s32 n = ListDungeonQuests(iDungeon, aiQuests, WORLD_QUEST_LIST_CAPACITY, nullptr);
     GetWorldQuestBoard().SetList(iDungeon, aiQuests, n < WORLD_QUEST_LIST_CAPACITY ? n : WORLD_QUEST_LIST_CAPACITY);
-    GetWorldQuestBoard().Open(s_state.bForced != 0);
+    GetWorldQuestBoard().Open(s_worldMapTaskState.bForced != 0);
 }
 
 s32 RunStep(CTask* pTask, s32 iStep)
@@ -202,8 +202,8 @@ s32 RunStep(CTask* pTask, s32 iStep)
     case WORLD_STEP_START:
         ClearFade();
         WorldMapInitMenus();
-        s_state.bForced = IsForced(pTask) ? 1 : 0;
-        s_state.bTutorialTried = 0;
+        s_worldMapTaskState.bForced = IsForced(pTask) ? 1 : 0;
+        s_worldMapTaskState.bTutorialTried = 0;
         top.SetForcedQuest(false);
         StartLoadingScreen(1);
         return WORLD_STEP_LOAD;
@@ -212,7 +212,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         FastLoadOn();
         top.Load();
         GetWorldQuestBoard().Load();
-        if (!s_state.bForced) {
+        if (!s_worldMapTaskState.bForced) {
             GetGameNewsTop().Load();
             GetWorldSetupMenu().Load();
             GetSoundTop().Load();
@@ -226,7 +226,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         }
         top.Bind();
         GetWorldQuestBoard().Bind();
-        if (!s_state.bForced) {
+        if (!s_worldMapTaskState.bForced) {
             GetGameNewsTop().Bind();
             GetWorldSetupMenu().Bind();
             GetSoundTop().Build();
@@ -271,7 +271,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         }
         if (MsgBoxGetAnswer() == 1) {
             top.CloseAll();
-            s_state.iResult = WORLD_RESULT_TITLE;
+            s_worldMapTaskState.iResult = WORLD_RESULT_TITLE;
             return WORLD_STEP_FADE_OUT;
         }
         top.ResetMenuResult();
@@ -296,7 +296,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
             top.CloseDungeonList();
             return WORLD_STEP_DUNGEON_LIST_CLOSED;
         case 2:
-            s_state.iReturnStep = WORLD_STEP_DUNGEON_LIST;
+            s_worldMapTaskState.iReturnStep = WORLD_STEP_DUNGEON_LIST;
             return WORLD_STEP_START_SAVE;
         default:
             return WORLD_STEP_DUNGEON_LIST;
@@ -314,7 +314,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         }
         if (GetWorldQuestBoard().IsDecided()) {
             top.CloseForQuest();
-            s_state.iResult = WORLD_RESULT_QUEST;
+            s_worldMapTaskState.iResult = WORLD_RESULT_QUEST;
             return WORLD_STEP_FADE_OUT;
         }
         top.BackToDungeonList();
@@ -334,7 +334,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
             if (iCity >= 0 && iCity <= 3) {
                 SetFlag("City_Id", iCity);
                 top.CloseAll();
-                s_state.iResult = WORLD_RESULT_CITY;
+                s_worldMapTaskState.iResult = WORLD_RESULT_CITY;
                 return WORLD_STEP_FADE_OUT;
             }
             if (iCity == 4) {
@@ -368,7 +368,7 @@ s32 RunStep(CTask* pTask, s32 iStep)
         SetFlag("Chara_Id", news.GetChosenChara());
         SetFlag("City_Id", news.GetChosenEvent());
         top.CloseAll();
-        s_state.iResult = WORLD_RESULT_CHARA_EVENT;
+        s_worldMapTaskState.iResult = WORLD_RESULT_CHARA_EVENT;
         return WORLD_STEP_FADE_OUT;
     }
     case WORLD_STEP_NEWS_CLOSED:
@@ -435,13 +435,13 @@ s32 RunStep(CTask* pTask, s32 iStep)
     case WORLD_STEP_SAVE:
         return GetGameSaveFlow().IsIdle() ? WORLD_STEP_SAVE_CLOSED : WORLD_STEP_SAVE;
     case WORLD_STEP_SAVE_CLOSED:
-        if (s_state.iReturnStep == WORLD_STEP_MENU) {
+        if (s_worldMapTaskState.iReturnStep == WORLD_STEP_MENU) {
             top.ResetMenuResult();
         } else {
             top.ResetDungeonResult();
         }
         top.BackFromSave();
-        return s_state.iReturnStep;
+        return s_worldMapTaskState.iReturnStep;
 
     // ---- quit
     case WORLD_STEP_ASK_QUIT:
@@ -468,13 +468,13 @@ CWorldSetupMenu& GetWorldSetupMenu() { return *s_pSetup; }
 
 WorldMapTaskState GetWorldMapTaskState()
 {
-    return {s_state.iStep, s_state.iResult, s_state.iReturnStep, s_state.bForced != 0};
+    return {s_worldMapTaskState.iStep, s_worldMapTaskState.iResult, s_worldMapTaskState.iReturnStep, s_worldMapTaskState.bForced != 0};
 }
 
 void WorldMapInitMenus()
 {
-    s_state = WorldStatics();
-    s_state.iStep = WORLD_STEP_START;
+    s_worldMapTaskState = WorldStatics();
+    s_worldMapTaskState.iStep = WORLD_STEP_START;
     ClearParty();
     GetWorldMapTop().Init();
     GetWorldQuestBoard().Init();
@@ -485,7 +485,7 @@ void WorldMapInitMenus()
     GetMenuCharSel().Init();
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
-    SetMenuStickLock(true);
+    WorldMapTaskSetMenuStickLock(true);
     SetPlayModeFlag(5, true);
 }
 
@@ -500,16 +500,16 @@ int WorldMapReleaseMenus(CTask*)
     GetMenuCharSel().Release();
     GetGameSaveFlow().Reset();
     GetUnlockNotice().Reset();
-    SetMenuStickLock(false);
+    WorldMapTaskSetMenuStickLock(false);
     SetPlayModeFlag(5, false);
-    s_state.iStep = -1;
+    s_worldMapTaskState.iStep = -1;
     return 0;
 }
 
 int WorldMapAnimate(CTask*)
 {
     const f32 fStep = GetScaledFrameStep();
-    const s32 iStep = s_state.iStep;
+    const s32 iStep = s_worldMapTaskState.iStep;
     if (iStep != WORLD_STEP_UNLOCK_NOTICE) {
         GetWorldMapTop().Update(fStep);
     }
@@ -539,7 +539,7 @@ int WorldMapAnimate(CTask*)
 int WorldMapDrawOverlay(CTask*)
 {
     GetWorldMapTop().Draw();
-    switch (s_state.iStep) {
+    switch (s_worldMapTaskState.iStep) {
     case WORLD_STEP_BOARD:
         GetWorldQuestBoard().Draw();
         break;
@@ -578,7 +578,7 @@ int WorldMapTaskProc(CTask* pTask)
         if (IsFading()) {
             return 0;
         }
-        pTask->SetParentResult(s_state.iResult);
+        pTask->SetParentResult(s_worldMapTaskState.iResult);
         pTask->Kill();
         return 1;
     }
@@ -587,7 +587,7 @@ int WorldMapTaskProc(CTask* pTask)
         GetWorldMapTop().Calc();
     }
     pTask->SetStep(iNext);
-    s_state.iStep = iNext;
+    s_worldMapTaskState.iStep = iNext;
     GetWorldMapTop().SetStep(iNext);
     return 0;
 }

@@ -24,11 +24,11 @@ const s32 kWorldDungeonOrder[11] = {0, 5, 8, 3, 1, 6, 7, 4, 2, 9, 10};
 
 namespace {
 
-constexpr u32 kUp = 0x4;
-constexpr u32 kDown = 0x10;
-constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
-constexpr s32 kNameFlags = s32(0x80000008u);
+constexpr u32 kWorldMenusUp = 0x4;
+constexpr u32 kWorldMenusDown = 0x10;
+constexpr u32 kWorldMenusDecide = 0x400;
+constexpr u32 kWorldMenusCancel = 0x200;
+constexpr s32 kWorldMenusNameFlags = s32(0x80000008u);
 constexpr s32 kFrameGroupFirst = 1;   // the entries' mesh groups, hidden in forced mode
 constexpr s32 kFrameGroupLast = 12;
 
@@ -36,7 +36,7 @@ constexpr s32 kFrameGroupLast = 12;
 // give, with its sound; false (nothing set) for any other press.
 bool TakeCancelOrSave(u32 uTrigger, s32* piResult)
 {
-    if ((uTrigger & kCancel) != 0) {
+    if ((uTrigger & kWorldMenusCancel) != 0) {
         *piResult = WORLD_MENU_CANCELLED;
         PlaySeCancel(nullptr, 0);
         return true;
@@ -185,10 +185,10 @@ s32 CWorldEntryMenuUi<N>::SteppedCursor(s32 iSection, const char* const* ppszRec
     if (iHover >= 0 && iHover < N) {
         return iHover;
     }
-    if ((uRepeat & kUp) != 0) {
+    if ((uRepeat & kWorldMenusUp) != 0) {
         return m_iCursor > 0 ? m_iCursor - 1 : N - 1;
     }
-    if ((uRepeat & kDown) != 0) {
+    if ((uRepeat & kWorldMenusDown) != 0) {
         return m_iCursor < N - 1 ? m_iCursor + 1 : 0;
     }
     return m_iCursor;
@@ -348,7 +348,7 @@ void CWorldMenuUi::Calc()
         const u32 uTrigger = GetPadTrigger();
         const u32 uRepeat = GetPadRepeat();
         s32 iCursor = m_iCursor;
-        if ((uTrigger & kDecide) != 0) {
+        if ((uTrigger & kWorldMenusDecide) != 0) {
             m_iResult = WORLD_MENU_DECIDED;
             PlaySeDecide(nullptr, 0);
         } else if (!TakeCancelOrSave(uTrigger, &m_iResult)) {
@@ -613,7 +613,7 @@ void CWorldMenuSubUi::Calc()
         const u32 uTrigger = GetPadTrigger();
         const u32 uRepeat = GetPadRepeat();
         s32 iCursor = m_iCursor;
-        if ((uTrigger & kDecide) != 0) {
+        if ((uTrigger & kWorldMenusDecide) != 0) {
             const s32 iId = m_iCount > 0 ? m_aiId[m_iCursor] : -1;
             if (iId >= 0 && ListDungeonQuests(iId, nullptr, 0, nullptr) > 0) {
                 m_iSelected = iId;
@@ -629,9 +629,9 @@ void CWorldMenuSubUi::Calc()
                 if (m_iTop + iHover < m_iCount) {
                     iCursor = m_iTop + iHover;
                 }
-            } else if ((uRepeat & kUp) != 0) {
+            } else if ((uRepeat & kWorldMenusUp) != 0) {
                 iCursor = iCursor > 0 ? iCursor - 1 : m_iCount - 1;
-            } else if ((uRepeat & kDown) != 0) {
+            } else if ((uRepeat & kWorldMenusDown) != 0) {
                 iCursor = iCursor + 1 < m_iCount ? iCursor + 1 : 0;
             }
         }
@@ -686,7 +686,7 @@ bool CWorldMenuSubUi::Draw(const Matrix44& view, const Matrix44& projection)
         const f32 fWidth = MeasureStringWidth(m_apszName[r], 1.0f);
         const f32 fFit = fWidth > WORLD_NAME_WIDTH ? WORLD_NAME_WIDTH / fWidth : 1.0f;
         DrawString(m_apszName[r], screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, m_avTextScale[r].x * fFit,
-                   m_avTextScale[r].y, kNameFlags, 0.0f, -64.0f, -64.0f);
+                   m_avTextScale[r].y, kWorldMenusNameFlags, 0.0f, -64.0f, -64.0f);
     }
     for (s32 r = 0; r < WORLD_LIST_ROWS && r < m_iCount; ++r) {
         if (m_abRowNew[r] != 0) {
@@ -782,9 +782,9 @@ void CWorldCityMenuUi::Calc()
         const u32 uRepeat = GetPadRepeat();
         MouseRectHit hits[WORLD_CITY_ENTRIES] = {};
         if (GetMouseRectTable().HitClick(WORLD_CITY_SECTION, kCityRects, WORLD_CITY_ENTRIES, hits) >= 0) {
-            uTrigger |= kDecide;
+            uTrigger |= kWorldMenusDecide;
         }
-        if ((uTrigger & kDecide) != 0) {
+        if ((uTrigger & kWorldMenusDecide) != 0) {
             if (m_abEnabled[m_iCursor] != 0) {
                 m_iResult = WORLD_MENU_DECIDED;
                 PlaySeDecide(nullptr, 0);
@@ -792,7 +792,7 @@ void CWorldCityMenuUi::Calc()
                 PlaySeError(nullptr, 0);
             }
             RestoreMouseDecide();
-        } else if ((uTrigger & kCancel) != 0) {
+        } else if ((uTrigger & kWorldMenusCancel) != 0) {
             m_iResult = WORLD_MENU_CANCELLED;
             PlaySeCancel(nullptr, 0);
             RestoreMouseDecide();

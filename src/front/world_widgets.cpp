@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr TitleStateRow kThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
+constexpr TitleStateRow kWorldWidgetsThreeStates[] = {{false, 1}, {true, -1}, {false, -1}};
 constexpr TitleStateRow kCitySpotStates[] = {{false, 2}, {false, 2}, {true, -1}, {true, -1}, {false, -1}, {false, -1}};
 constexpr s32 kRateFlags = s32(0x80000009u);
 
@@ -131,7 +131,7 @@ void CWorldMapUi::Release()
 
 void CWorldMapUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, 3)) {
+    if (!BuildTable(pPack, pszName, kWorldWidgetsThreeStates, 3)) {
         return;
     }
     m_iFocused = WORLD_NO_SPOT;
@@ -268,7 +268,7 @@ bool CWorldMapUi::Draw(const Matrix44& view, const Matrix44& projection)
 
 // ---- left panel, quest rate, pictures, city window
 
-void CWorldLeftUi::Build(const CatAssetInfo* pPack, const char* pszName) { BuildTable(pPack, pszName, kThreeStates, 3); }
+void CWorldLeftUi::Build(const CatAssetInfo* pPack, const char* pszName) { BuildTable(pPack, pszName, kWorldWidgetsThreeStates, 3); }
 
 void CWorldQuestRateUi::Reset()
 {
@@ -286,7 +286,7 @@ void CWorldQuestRateUi::SetRate(f32 fRate)
 
 void CWorldQuestRateUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, 3)) {
+    if (!BuildTable(pPack, pszName, kWorldWidgetsThreeStates, 3)) {
         return;
     }
     m_iFontNode = FindNodeIndex(0, "font_00");
@@ -321,7 +321,7 @@ void CWorldSwapPictureUi::Reset()
 
 void CWorldSwapPictureUi::Build(const CatAssetInfo* pPack, const char* pszName)
 {
-    if (!BuildTable(pPack, pszName, kThreeStates, 3)) {
+    if (!BuildTable(pPack, pszName, kWorldWidgetsThreeStates, 3)) {
         return;
     }
     char szSwap[64];

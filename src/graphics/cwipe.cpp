@@ -8,8 +8,8 @@ namespace {
 
 CWipe g_Wipe;
 
-constexpr s32 CULL_INDEX_CW = 1;
-constexpr s32 CULL_INDEX_CCW = 2;
+constexpr s32 CWIPE_CULL_INDEX_CW = 1;
+constexpr s32 CWIPE_CULL_INDEX_CCW = 2;
 
 // Direction of motion of each kind on x and y (-1, 0 or 1).
 struct WipeMotion {
@@ -74,7 +74,7 @@ void CWipe::Draw()
     SetPrimWorld(mIdentity);
     SetPrimView(mIdentity);
     SetPrimProjection(mIdentity);
-    SetCullMode(CULL_INDEX_CCW);
+    SetCullMode(CWIPE_CULL_INDEX_CCW);
     SetPrimVertexType(PRIM_VERTEX_COLOR);
     SetPrimKind(PRIM_KIND_STRIP);
     DisableAlphaTest();
@@ -88,5 +88,5 @@ void CWipe::Draw()
         {fX + 1.0f, fY + 1.0f, 0.0f, fR, fG, fB, fA},
     };
     DrawPrim(aVertices, 4);
-    SetCullMode(CULL_INDEX_CW);
+    SetCullMode(CWIPE_CULL_INDEX_CW);
 }

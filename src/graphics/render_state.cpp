@@ -38,8 +38,8 @@ constexpr s32 CMP_INDEX_ALWAYS = 7;
 constexpr s32 CMP_INDEX_LESS_EQUAL = 3;
 constexpr s32 STENCIL_KEEP = 0;
 constexpr s32 STENCIL_ZERO = 1;
-constexpr s32 CULL_INDEX_CW = 1;
-constexpr s32 CULL_INDEX_CCW = 2;
+constexpr s32 RENDER_STATE_CULL_INDEX_CW = 1;
+constexpr s32 RENDER_STATE_CULL_INDEX_CCW = 2;
 constexpr f32 DEFAULT_ALPHA_REF = 4.0f / 255.0f;
 
 void SendState(RenderStateType eState, u32 uValue)
@@ -391,7 +391,7 @@ void ResetRenderStates()
     SetZWrite(1);
     SendState(RS_COLOR_WRITE_ENABLE, RGBA);
     g_Cache.bAltBlendSet = 1;
-    SetCullMode(CULL_INDEX_CW);
+    SetCullMode(RENDER_STATE_CULL_INDEX_CW);
     g_Cache.uStencilRefValue = 0;
     SetStencilParams(CMP_INDEX_ALWAYS, STENCIL_KEEP, STENCIL_KEEP, STENCIL_ZERO);
     g_Cache.fAlphaRef = DEFAULT_ALPHA_REF;
@@ -406,7 +406,7 @@ void Set2DRenderState(s32 iType)
     g_Cache.iDrawType2D = iType;
     SetZFunc(CMP_INDEX_ALWAYS);
     SetZWrite(0);
-    SetCullMode(CULL_INDEX_CCW);
+    SetCullMode(RENDER_STATE_CULL_INDEX_CCW);
     g_Cache.fAlphaRef = 0.0f;
     SetStencilParams(CMP_INDEX_ALWAYS, STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP);
     SendAlphaTest(0.0f, false);

@@ -5,14 +5,14 @@
 
 namespace {
 
-ScreenStageHooks g_Hooks;
+ScreenStageHooks g_screenStageHooks;
 ScreenEffectMatrixCall g_pfnEffectMatrix = nullptr;
 
 }  // namespace
 
-ScreenStageHooks& GetScreenStageHooks() { return g_Hooks; }
+ScreenStageHooks& GetScreenStageHooks() { return g_screenStageHooks; }
 
-void ClearScreenFilter() { g_Hooks.Filter = ScreenFilter(); }
+void ClearScreenFilter() { g_screenStageHooks.Filter = ScreenFilter(); }
 
 void LoadScreenFilter(const CatAssetInfo* pPack)
 {
@@ -23,26 +23,26 @@ void LoadScreenFilter(const CatAssetInfo* pPack)
         ClearScreenFilter();
         return;
     }
-    g_Hooks.Filter.uWord = item.uWord;
+    g_screenStageHooks.Filter.uWord = item.uWord;
     for (s32 r = 0; r < 4; ++r) {
         for (s32 c = 0; c < 3; ++c) {
-            g_Hooks.Filter.aafRow[r][c] = item.aafRow[r][c];
+            g_screenStageHooks.Filter.aafRow[r][c] = item.aafRow[r][c];
         }
-        g_Hooks.Filter.aafRow[r][3] = 1.0f;
+        g_screenStageHooks.Filter.aafRow[r][3] = 1.0f;
     }
 }
 
 void SetScreenEffectMatrixCall(ScreenEffectMatrixCall pfnCall) { g_pfnEffectMatrix = pfnCall; }
 
-void ClearScreenEffectHandle() { g_Hooks.iEffectHandle = -1; }
+void ClearScreenEffectHandle() { g_screenStageHooks.iEffectHandle = -1; }
 
 void SetScreenEffectPosition(const Vector4& vPosition)
 {
-    if (g_Hooks.iEffectHandle < 0 || g_pfnEffectMatrix == nullptr) {
+    if (g_screenStageHooks.iEffectHandle < 0 || g_pfnEffectMatrix == nullptr) {
         return;
     }
     Matrix44 m;
     m.InitIdentity();
     m.SetRow(3, Vector4(vPosition.x, vPosition.y, vPosition.z, 1.0f));
-    g_pfnEffectMatrix(g_Hooks.iEffectHandle, m, 1);
+    g_pfnEffectMatrix(g_screenStageHooks.iEffectHandle, m, 1);
 }

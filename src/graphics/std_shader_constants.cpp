@@ -14,8 +14,8 @@ namespace {
 
 StdShaderConstants g_Std;
 
-constexpr s32 VS = SHADER_CONST_VERTEX;
-constexpr s32 PS = SHADER_CONST_PIXEL;
+constexpr s32 STD_SHADER_CONSTANTS_VS = SHADER_CONST_VERTEX;
+constexpr s32 STD_SHADER_CONSTANTS_PS = SHADER_CONST_PIXEL;
 
 // The bits of registers uFirst..uFirst+uCount-1 in a set of 64-bit words.
 template <typename Each>
@@ -61,11 +61,11 @@ void ShaderConstantBatch::Put(s32 iKind, s32 iIndex, const f32* pData, s32 iRegi
     }
     Bank* pBank = nullptr;
     s32 iRegister = -1;
-    if (iKind == VS) {
+    if (iKind == STD_SHADER_CONSTANTS_VS) {
         if (iIndex >= m_iVsConstants) return;
         iRegister = m_pCtrl->GetVSConstantRegister(iIndex);
         pBank = &m_vs;
-    } else if (iKind == PS) {
+    } else if (iKind == STD_SHADER_CONSTANTS_PS) {
         if (iIndex >= m_iPsConstants) return;
         iRegister = m_pCtrl->GetPSConstantRegister(iIndex);
         pBank = &m_ps;
@@ -142,10 +142,10 @@ void PutBones(ShaderConstantBatch& batch, const StdShaderConstants& c)
 {
     const s32 iBones = c.iBoneCount < 0 ? 0 : (c.iBoneCount > BONE_PALETTE_MAX ? BONE_PALETTE_MAX : c.iBoneCount);
     if (iBones == 0) {
-        batch.Put(VS, 4, Vector4());
+        batch.Put(STD_SHADER_CONSTANTS_VS, 4, Vector4());
         return;
     }
-    batch.Put(VS, 4, &c.amBone[0].row[0].x, 4 * iBones);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 4, &c.amBone[0].row[0].x, 4 * iBones);
 }
 
 }  // namespace
@@ -169,10 +169,10 @@ bool SetShaderConstantRegs(s32 iKind, s32 iIndex, s32 iRegisterOffset, s32 iRegi
         return false;
     }
     s32 iRegister = -1;
-    if (iKind == VS) {
+    if (iKind == STD_SHADER_CONSTANTS_VS) {
         if (pCtrl->GetVSConstantCount() <= iIndex) return false;
         iRegister = pCtrl->GetVSConstantRegister(iIndex);
-    } else if (iKind == PS) {
+    } else if (iKind == STD_SHADER_CONSTANTS_PS) {
         if (pCtrl->GetPSConstantCount() <= iIndex) return false;
         iRegister = pCtrl->GetPSConstantRegister(iIndex);
     } else {
@@ -183,7 +183,7 @@ bool SetShaderConstantRegs(s32 iKind, s32 iIndex, s32 iRegisterOffset, s32 iRegi
         return false;
     }
     const u32 uStart = u32(iRegister) + u32(iRegisterOffset);
-    const plat::Result r = iKind == VS ? pDevice->SetVertexShaderConstantF(uStart, pData, u32(iRegisterCount))
+    const plat::Result r = iKind == STD_SHADER_CONSTANTS_VS ? pDevice->SetVertexShaderConstantF(uStart, pData, u32(iRegisterCount))
                                        : pDevice->SetPixelShaderConstantF(uStart, pData, u32(iRegisterCount));
     return plat::Succeeded(r);
 }
@@ -218,42 +218,42 @@ void ApplyStandardConstants(TechniqueRecord* pRecord, ShaderConstantBatch* pBatc
 
     ShaderConstantBatch own;
     ShaderConstantBatch& batch = pBatch != nullptr ? *pBatch : own;
-    batch.Put(VS, 0, c.mWorld);
-    batch.Put(VS, 2, mWVP);
-    batch.Put(VS, 1, mLocal);
-    batch.Put(VS, 5, mIdentity);  // no light view is built: identity
-    batch.Put(VS, 17, mIdentity);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 0, c.mWorld);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 2, mWVP);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 1, mLocal);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 5, mIdentity);  // no light view is built: identity
+    batch.Put(STD_SHADER_CONSTANTS_VS, 17, mIdentity);
     PutBones(batch, c);
 
-    batch.Put(VS, 6, c.vEyePos);
-    batch.Put(PS, 0, c.vEyePos);
-    batch.Put(VS, 7, c.vEyeDir);
-    batch.Put(PS, 1, c.vEyeDir);
-    batch.Put(VS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
-    batch.Put(PS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
-    batch.Put(VS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
-    batch.Put(PS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
-    batch.Put(VS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
-    batch.Put(PS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
-    batch.Put(VS, 11, c.vAmbient);
-    batch.Put(PS, 5, c.vAmbient);
-    batch.Put(PS, 6, Vector4());
-    batch.Put(PS, 7, Vector4());
-    batch.Put(PS, 8, c.vHighLightDir);
-    batch.Put(PS, 9, c.vHighLightCol);
-    batch.Put(VS, 12, c.vOutlineCol);
-    batch.Put(VS, 13, c.vOutlineParam);
-    batch.Put(VS, 14, c.vColorScale);
-    batch.Put(PS, 10, c.vColorScale);
-    batch.Put(VS, 15, c.avUvVector, UV_VECTOR_COUNT);
-    batch.Put(VS, 16, c.vParam);
-    batch.Put(PS, 12, c.vParam);
-    batch.Put(VS, 18, c.vFogColor);
-    batch.Put(PS, 15, c.vFogColor);
-    batch.Put(VS, 19, c.vFogParam);
-    batch.Put(PS, 16, c.vFogParam);
-    batch.Put(PS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
-    batch.Put(PS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
+    batch.Put(STD_SHADER_CONSTANTS_VS, 6, c.vEyePos);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 0, c.vEyePos);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 7, c.vEyeDir);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 1, c.vEyeDir);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 8, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 2, c.avLightPos, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 9, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 3, c.avLightDir, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 10, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 4, c.avLightCol, SHADER_LIGHT_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 11, c.vAmbient);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 5, c.vAmbient);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 6, Vector4());
+    batch.Put(STD_SHADER_CONSTANTS_PS, 7, Vector4());
+    batch.Put(STD_SHADER_CONSTANTS_PS, 8, c.vHighLightDir);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 9, c.vHighLightCol);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 12, c.vOutlineCol);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 13, c.vOutlineParam);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 14, c.vColorScale);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 10, c.vColorScale);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 15, c.avUvVector, UV_VECTOR_COUNT);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 16, c.vParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 12, c.vParam);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 18, c.vFogColor);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 15, c.vFogColor);
+    batch.Put(STD_SHADER_CONSTANTS_VS, 19, c.vFogParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 16, c.vFogParam);
+    batch.Put(STD_SHADER_CONSTANTS_PS, 13, Vector4(f32(GetRenderScreenWidth()), f32(GetRenderScreenHeight()), 0.0f, 0.0f));
+    batch.Put(STD_SHADER_CONSTANTS_PS, 14, Vector4(GetRenderStateCache().fAlphaRef, 0.0f, 0.0f, 0.0f));
     if (pBatch == nullptr) {
         batch.Send();
     }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr f32 ICON_ADVANCE = 64.0f;
 
-const u8* Bytes(const char* p) { return reinterpret_cast<const u8*>(p); }
+const u8* TextMeasureBytes(const char* p) { return reinterpret_cast<const u8*>(p); }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ s32 MeasureTextLines(const char* pszText, f32* pafWidths, f32 fUnitX, f32* pfHei
     f32 fSum = 0.0f;
     bool bAnyChar = false;
     bool bEndsInBreak = false;
-    const u8* p = Bytes(pszText);
+    const u8* p = TextMeasureBytes(pszText);
     while (*p != 0 && iLines < TEXT_MAX_LINES) {
         // Fonts without narrow glyphs do not know icon tags: every character is one advance.
         const TextChar c = DecodeTextChar(font, p, bProportional);
@@ -77,7 +77,7 @@ f32 MeasureStringWidth(const char* pszText, f32 fScale)
 void CountTextLines(const char* pszText, s32* piLongest, s32* piBreaks)
 {
     s32 iLongest = 0, iBreaks = 0, iCount = 0;
-    for (const u8* p = Bytes(pszText); p != nullptr && *p != 0;) {
+    for (const u8* p = TextMeasureBytes(pszText); p != nullptr && *p != 0;) {
         if (*p == 0x0A || (p[0] == 0x5C && p[1] == 0x6E)) {
             ++iBreaks;
             iLongest = iCount > iLongest ? iCount : iLongest;
@@ -97,7 +97,7 @@ const char* SkipToLineEnd(const char* pszText)
     if (pszText == nullptr) {
         return nullptr;
     }
-    const u8* p = Bytes(pszText);
+    const u8* p = TextMeasureBytes(pszText);
     while (*p != 0 && *p != 0x0A && !(p[0] == 0x5C && p[1] == 0x6E)) {
         p += plat::IsSjisLeadByte(*p) && p[1] != 0 ? 2 : 1;
     }

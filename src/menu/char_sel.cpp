@@ -103,7 +103,7 @@ const TintTables& Tint()
     return s_tables;
 }
 
-s32 Wrap(s32 v, s32 n) { return ((v % n) + n) % n; }
+s32 CharSelWrap(s32 v, s32 n) { return ((v % n) + n) % n; }
 
 // The system voices of the panel.
 void PlayPickVoice(s32 iChara, bool bSecond) { PlayCharaVoiceLine4(iChara, bSecond); }
@@ -717,12 +717,12 @@ void CMenuCharSel::HoverAndMove(u32 uMove, s32 iHover)
 void CMenuCharSel::MoveHorizontal(s32 iDir)
 {
     PlaySeCursor2(nullptr, 0);
-    s32 iColumn = Wrap(m_s.iCursorColumn + iDir, CHARSEL_COLUMNS);
+    s32 iColumn = CharSelWrap(m_s.iCursorColumn + iDir, CHARSEL_COLUMNS);
     // At most one lap: a row without a further candidate leaves the cursor
     // where the lap ends.
     for (s32 k = 0; k < CHARSEL_COLUMNS && !IsCandidate(SlotToChara(m_s.iCursorRow * CHARSEL_COLUMNS + iColumn));
          ++k) {
-        iColumn = Wrap(iColumn + iDir, CHARSEL_COLUMNS);
+        iColumn = CharSelWrap(iColumn + iDir, CHARSEL_COLUMNS);
     }
     m_s.iCursorColumn = iColumn;
 }
@@ -732,7 +732,7 @@ bool CMenuCharSel::MoveVertical(s32 iDir)
     const s32 iFrom = m_s.iCursorRow;
     s32 iRow = 0;
     if (m_s.iPicks == 0) {
-        iRow = iFrom == CHARSEL_BUTTON_ROW ? (iDir > 0 ? 0 : 1) : Wrap(iFrom + iDir, 2);
+        iRow = iFrom == CHARSEL_BUTTON_ROW ? (iDir > 0 ? 0 : 1) : CharSelWrap(iFrom + iDir, 2);
         bool bAny = false;
         for (s32 c = 0; c < CHARSEL_COLUMNS; ++c) {
             bAny = bAny || IsSelectable(SlotToChara(iRow * CHARSEL_COLUMNS + c));
@@ -743,9 +743,9 @@ bool CMenuCharSel::MoveVertical(s32 iDir)
     } else {
         const bool bRestricted = IsRestrictedQuest();
         if (bRestricted) {
-            iRow = iFrom == CHARSEL_BUTTON_ROW ? (iDir > 0 ? 0 : 1) : Wrap(iFrom + iDir, 2);
+            iRow = iFrom == CHARSEL_BUTTON_ROW ? (iDir > 0 ? 0 : 1) : CharSelWrap(iFrom + iDir, 2);
         } else {
-            iRow = Wrap(iFrom + iDir, 3);
+            iRow = CharSelWrap(iFrom + iDir, 3);
             if (iRow != CHARSEL_BUTTON_ROW && !RowHasCandidate(iRow)) {
                 // An empty row is passed over: from the grid to the button,
                 // from the button on to the other row.
@@ -780,7 +780,7 @@ void CMenuCharSel::Reseat()
     }
     s32 iColumn = m_s.iCursorColumn;
     for (s32 k = 0; k < CHARSEL_COLUMNS && !IsCandidate(SlotToChara(iRow * CHARSEL_COLUMNS + iColumn)); ++k) {
-        iColumn = Wrap(iColumn + 1, CHARSEL_COLUMNS);
+        iColumn = CharSelWrap(iColumn + 1, CHARSEL_COLUMNS);
     }
     m_s.iCursorRow = iRow;
     m_s.iCursorColumn = iColumn;
@@ -940,8 +940,8 @@ void CMenuCharSel::UpdateSetup()
         const s32 iHorizontal = (uMove & PAD_RIGHT) != 0 ? 1 : (uMove & PAD_LEFT) != 0 ? -1 : 0;
         const s32 iVertical = (uMove & PAD_DOWN) != 0 ? 1 : (uMove & PAD_UP) != 0 ? -1 : 0;
         if (iHorizontal != 0 || iVertical != 0) {
-            m_s.iCursorColumn = Wrap(m_s.iCursorColumn + iHorizontal, CHARSEL_COLUMNS);
-            m_s.iCursorRow = Wrap(m_s.iCursorRow + iVertical, 2);
+            m_s.iCursorColumn = CharSelWrap(m_s.iCursorColumn + iHorizontal, CHARSEL_COLUMNS);
+            m_s.iCursorRow = CharSelWrap(m_s.iCursorRow + iVertical, 2);
             PlaySeCursor2(nullptr, 0);
             SetPickCell(CursorSlot());
         }

@@ -28,7 +28,7 @@ constexpr const char* kKeyPrefix = "NEWS_NAME_";
 constexpr s32 kFlagBytes = 32;
 constexpr f32 kTextDepth = 0.0f;
 
-constexpr const char* kGridRects[NEWS_GRID] = {"arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04",
+constexpr const char* kGameNewsTopGridRects[NEWS_GRID] = {"arccicon_u01", "arccicon_u02", "arccicon_u03", "arccicon_u04",
                                                "arccicon_u05", "arccicon_d01", "arccicon_d02", "arccicon_d03",
                                                "arccicon_d04", "arccicon_d05"};
 constexpr const char* kReportRects[NEWS_REPORTS] = {"repotitle_01", "repotitle_02", "repotitle_03"};
@@ -49,7 +49,7 @@ bool ReportFlag(const char* pszFormat, s32 iChara, s32 iReport)
     return GetFlag(szFlag);
 }
 
-s32 Wrap(s32 v, s32 n) { return ((v % n) + n) % n; }
+s32 GameNewsTopWrap(s32 v, s32 n) { return ((v % n) + n) % n; }
 
 }  // namespace
 
@@ -282,7 +282,7 @@ void CGameNewsTop::UpdateChara()
         return;
     }
     const s32 iBefore = Grid();
-    const s32 iHover = GetMouseRectTable().HitHover(NEWS_RECT_SECTION, kGridRects, NEWS_GRID, nullptr);
+    const s32 iHover = GetMouseRectTable().HitHover(NEWS_RECT_SECTION, kGameNewsTopGridRects, NEWS_GRID, nullptr);
     if (iHover >= 0) {
         if (iHover != iBefore) {
             m_s.iRow = iHover / NEWS_COLUMNS;
@@ -302,8 +302,8 @@ void CGameNewsTop::UpdateChara()
         --m_s.iColumn;
         PlaySeCursor(nullptr, 0);
     }
-    m_s.iRow = Wrap(m_s.iRow, NEWS_ROWS);
-    m_s.iColumn = Wrap(m_s.iColumn, NEWS_COLUMNS);
+    m_s.iRow = GameNewsTopWrap(m_s.iRow, NEWS_ROWS);
+    m_s.iColumn = GameNewsTopWrap(m_s.iColumn, NEWS_COLUMNS);
     m_s.iGrid = m_s.iRow * NEWS_COLUMNS + m_s.iColumn;
     if (m_s.iGrid != iBefore) {
         ChangeChara(m_s.iGrid);
@@ -315,7 +315,7 @@ void CGameNewsTop::MoveSelection(s32 iDelta)
     const s32 g = Grid();
     s32 iSel = m_s.aiSelected[g] + iDelta;
     if (iSel < 0 || iSel >= NEWS_REPORTS) {
-        iSel = Wrap(iSel, NEWS_REPORTS);
+        iSel = GameNewsTopWrap(iSel, NEWS_REPORTS);
         m_s.aiFirst[g] = 0;
         m_s.aiLast[g] = NEWS_REPORTS - 1;
     }

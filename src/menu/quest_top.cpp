@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr u32 kUp = 0x4;
-constexpr u32 kDown = 0x10;
+constexpr u32 kQuestTopUp = 0x4;
+constexpr u32 kQuestTopDown = 0x10;
 constexpr u32 kTutorial = 0x1;
-constexpr u32 kDecide = 0x400;
-constexpr u32 kCancel = 0x200;
+constexpr u32 kQuestTopDecide = 0x400;
+constexpr u32 kQuestTopCancel = 0x200;
 
 // Clips (motion n and material animation n of the bundle) of the rows.
 struct RowClips {
@@ -53,7 +53,7 @@ constexpr s32 kDetailIrregularSet = 5;
 constexpr s32 kStartPlateSet = 6;
 constexpr s32 kListPlateSet = 7;
 
-constexpr const char* kListRects[QUEST_LIST_ROWS] = {"qutitle_01", "qutitle_02", "qutitle_03",
+constexpr const char* kQuestTopListRects[QUEST_LIST_ROWS] = {"qutitle_01", "qutitle_02", "qutitle_03",
                                                      "qutitle_04", "qutitle_05", "qutitle_06"};
 
 // Text layout of the board.
@@ -61,13 +61,13 @@ constexpr u32 kListTextFlags = 0x80000008u;
 constexpr f32 kListTextWidth = 320.0f;
 constexpr f32 kAlphaRise = 0.1f;
 constexpr f32 kAlphaFall = 0.15f;
-constexpr f32 kTextDepth = 0.0f;
+constexpr f32 kQuestTopTextDepth = 0.0f;
 constexpr f32 kTextSpacing = -64.0f;
 constexpr f32 kHeadingLineSpacing = -2.0f;
 constexpr u32 kHeadingFlags = 0x80000000u;
 constexpr u32 kClientFlags = 0x80000009u;
-constexpr u32 kDetailFlags = 0x8000000au;
-constexpr u32 kNameFlags = 0x80000008u;
+constexpr u32 kQuestTopDetailFlags = 0x8000000au;
+constexpr u32 kQuestTopNameFlags = 0x80000008u;
 constexpr f32 kNoteWidth = 170.0f;
 constexpr f32 kObjectiveWidth = 360.0f;
 constexpr f32 kNameWidth = 275.0f;
@@ -96,7 +96,7 @@ constexpr s32 kPartyLoop = 19;
 constexpr s32 kPartyMatAnim = 14;
 constexpr f32 kPartyMatSpeed = 0.5f;
 
-QuestTopTextDrawer s_pfnDrawText = &DrawString;
+QuestTopTextDrawer s_questTopPfnDrawText = &DrawString;
 
 void PlayRowClip(CGame3DUi_Cat& layout, s32 iRow, s32 iMotion, s32 iMatAnim, bool bLoop, f32 fMatSpeed = 1.0f)
 {
@@ -132,7 +132,7 @@ const Matrix44* NodeWorld(CModelInst* pInst, s32 iNode)
     return pInst != nullptr && iNode >= 0 ? pInst->GetWorldMatrix(iNode) : nullptr;
 }
 
-void PlaceAt(CModelInst* pInst, s32 iNode, CMenuBaseUi* pPart)
+void QuestTopPlaceAt(CModelInst* pInst, s32 iNode, CMenuBaseUi* pPart)
 {
     if (const Matrix44* pNode = NodeWorld(pInst, iNode)) {
         pPart->SetWorldMatrix(*pNode);
@@ -157,7 +157,7 @@ void OpenHelpLines(const char* pszUpper, s32 iUpperOccurrence, const char* pszLo
 
 void SetQuestTopTextDrawer(QuestTopTextDrawer pfnDraw)
 {
-    s_pfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString;
+    s_questTopPfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString;
 }
 
 // ---- the party selection
@@ -627,7 +627,7 @@ void CQuestInfoTop::HandleInput()
         tutorial.Open(QUEST_TUTORIAL_PAGE);
         return;
     }
-    if ((uTrigger & kDecide) != 0) {
+    if ((uTrigger & kQuestTopDecide) != 0) {
         SetCurQuest(iQuest);
         PlayOut(QUEST_ROW_DETAIL, true);
         PlayOut(QUEST_ROW_LIST, true);
@@ -636,7 +636,7 @@ void CQuestInfoTop::HandleInput()
         PlayMenuVoice();
         return;
     }
-    if ((uTrigger & kCancel) != 0) {
+    if ((uTrigger & kQuestTopCancel) != 0) {
         PlayOut(QUEST_ROW_DETAIL, false);
         PlayOut(QUEST_ROW_LIST, false);
         PlayOut(QUEST_ROW_START, false);
@@ -648,15 +648,15 @@ void CQuestInfoTop::HandleInput()
     }
     s32 iCursor = m_s.iCursor;
     MouseRectHit hits[QUEST_LIST_ROWS] = {};
-    const s32 iHover = GetMouseRectTable().HitHover(QUEST_RECT_SECTION, kListRects, QUEST_LIST_ROWS, hits);
+    const s32 iHover = GetMouseRectTable().HitHover(QUEST_RECT_SECTION, kQuestTopListRects, QUEST_LIST_ROWS, hits);
     const u32 uRepeat = GetPadRepeat();
     if (iHover >= 0 && iHover < QUEST_LIST_ROWS) {
         if (m_s.iTop + iHover < m_s.iCount) {
             iCursor = m_s.iTop + iHover;
         }
-    } else if ((uRepeat & kUp) != 0) {
+    } else if ((uRepeat & kQuestTopUp) != 0) {
         iCursor = iCursor > 0 ? iCursor - 1 : m_s.iCount - 1;
-    } else if ((uRepeat & kDown) != 0) {
+    } else if ((uRepeat & kQuestTopDown) != 0) {
         iCursor = iCursor + 1 < m_s.iCount ? iCursor + 1 : 0;
     }
     if (iCursor != m_s.iCursor) {
@@ -737,13 +737,13 @@ void CQuestInfoTop::Place()
     m_Slide.Calc();
     const s32 iRow = m_s.iCursor - m_s.iTop;
     if (iRow >= 0 && iRow < QUEST_LIST_ROWS) {
-        PlaceAt(pList, m_s.aiCurNode[iRow], &m_Cursor);
+        QuestTopPlaceAt(pList, m_s.aiCurNode[iRow], &m_Cursor);
     }
-    PlaceAt(pList, m_s.iUpNode, &m_Up);
-    PlaceAt(pList, m_s.iDownNode, &m_Down);
-    PlaceAt(pList, m_s.iScrollNode, &m_Slide);
+    QuestTopPlaceAt(pList, m_s.iUpNode, &m_Up);
+    QuestTopPlaceAt(pList, m_s.iDownNode, &m_Down);
+    QuestTopPlaceAt(pList, m_s.iScrollNode, &m_Slide);
     for (s32 r = 0; r < QUEST_LIST_ROWS; ++r) {
-        PlaceAt(pList, m_s.aiNewNode[r], &m_aNew[r]);
+        QuestTopPlaceAt(pList, m_s.aiNewNode[r], &m_aNew[r]);
     }
     m_Layout.Calc();
 }
@@ -849,9 +849,9 @@ void CQuestInfoTop::DrawTexts()
         }
         const Vector4& p = m_s.avListPos[r];
         m_Layout.ProjectToScreen(Vector4(p.x, p.y, p.z, 1.0f), &vScreen);
-        s_pfnDrawText(pszName, vScreen.x, vScreen.y, 1.0f, 1.0f, 1.0f, m_s.fListAlpha,
+        s_questTopPfnDrawText(pszName, vScreen.x, vScreen.y, 1.0f, 1.0f, 1.0f, m_s.fListAlpha,
                       m_s.avListScale[r].x * FitScale(pszName, kListTextWidth), m_s.avListScale[r].y,
-                      s32(kListTextFlags), kTextDepth, kTextSpacing, kTextSpacing);
+                      s32(kListTextFlags), kQuestTopTextDepth, kTextSpacing, kTextSpacing);
     }
     if (m_s.iListPhase == QUEST_LIST_OPENING || m_s.iListPhase == QUEST_LIST_READY) {
         m_s.fListAlpha = std::min(m_s.fListAlpha + kAlphaRise, 1.0f);
@@ -881,8 +881,8 @@ void CQuestInfoTop::DrawDetail()
         const Vector4& s = m_s.avDetailScale[iFont];
         const f32 fFit = fFitWidth > 0.0f ? FitScale(pszText, fFitWidth) : 1.0f;
         m_Layout.ProjectToScreen(Vector4(p.x, p.y, p.z, 1.0f), &vScreen);
-        s_pfnDrawText(pszText, vScreen.x, vScreen.y, colour.x, colour.y, colour.z, colour.w, s.x * fFit, s.y,
-                      s32(uFlags), kTextDepth, kTextSpacing, fLineSpacing);
+        s_questTopPfnDrawText(pszText, vScreen.x, vScreen.y, colour.x, colour.y, colour.z, colour.w, s.x * fFit, s.y,
+                      s32(uFlags), kQuestTopTextDepth, kTextSpacing, fLineSpacing);
     };
     const Vector4 white(1.0f, 1.0f, 1.0f, 1.0f);
     draw(FONT_HEADING, GetQuestDescription(iQuest), white, kHeadingFlags, 0.0f, kHeadingLineSpacing);
@@ -890,18 +890,18 @@ void CQuestInfoTop::DrawDetail()
          kTextSpacing);
     char szNumber[kNumberTextBytes];
     std::snprintf(szNumber, sizeof(szNumber), "%d", static_cast<int>(GetQuestValue(iQuest)));
-    draw(FONT_NUMBER, szNumber, white, kDetailFlags, 0.0f, kTextSpacing);
-    draw(FONT_NOTE, GetQuestArea(iQuest), white, kDetailFlags, kNoteWidth, kTextSpacing);
+    draw(FONT_NUMBER, szNumber, white, kQuestTopDetailFlags, 0.0f, kTextSpacing);
+    draw(FONT_NOTE, GetQuestArea(iQuest), white, kQuestTopDetailFlags, kNoteWidth, kTextSpacing);
     const char* pszUnit = GetHelpText("QUEST_TEXT_NUM", 0);
     std::snprintf(szNumber, sizeof(szNumber), "%d%s", static_cast<int>(GetQuestNumber(iQuest)),
                   pszUnit != nullptr ? pszUnit : "");
-    draw(FONT_PARTY, szNumber, white, kDetailFlags, 0.0f, kTextSpacing);
+    draw(FONT_PARTY, szNumber, white, kQuestTopDetailFlags, 0.0f, kTextSpacing);
     const bool bHidden = bIrregular && !IsQuestCleared(iQuest) && !IsIrregularAdvSeen(iQuest);
     draw(FONT_OBJECTIVE, bHidden ? GetHelpText("IRREGULAR_QUEST", 0) : GetQuestObjective(iQuest), white,
-         kDetailFlags, kObjectiveWidth, kTextSpacing);
+         kQuestTopDetailFlags, kObjectiveWidth, kTextSpacing);
     const s32 nNames = std::min(QUEST_DETAIL_NAMES, GetQuestRewardCount(iQuest));
     for (s32 i = 0; i < nNames; ++i) {
-        draw(FONT_NAME0 + i, GetNameTextByKey(GetQuestRewardKey(iQuest, i), 0), white, kNameFlags, kNameWidth,
+        draw(FONT_NAME0 + i, GetNameTextByKey(GetQuestRewardKey(iQuest, i), 0), white, kQuestTopNameFlags, kNameWidth,
              kTextSpacing);
     }
 }

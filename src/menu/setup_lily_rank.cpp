@@ -85,7 +85,7 @@ constexpr const char* kJointNames[LILY_JOINTS] = {
 
 constexpr s32 kRectSection = 4;
 constexpr const char* kRowRects[LILY_VISIBLE] = {"Lily_Box01", "Lily_Box02", "Lily_Box03"};
-constexpr const char* kKeyRects[4] = {"Lily_UpButton", "Lily_DwButton", "Lily_ChCursor_L", "Lily_ChCursor_R"};
+constexpr const char* kSetupLilyRankKeyRects[4] = {"Lily_UpButton", "Lily_DwButton", "Lily_ChCursor_L", "Lily_ChCursor_R"};
 constexpr u32 kKeyRectBits[4] = {PAD_UP, PAD_DOWN, kPagePrev, kPageNext};
 
 // The pair talks are the system voices' dialogues: (smaller id, larger id,
@@ -398,7 +398,7 @@ void CSetupMenuLilyRank::HandleInput()
     if (rects.HitClick(kRectSection, kRowRects, LILY_VISIBLE, nullptr) >= 0) {
         bDecide = true;
     } else {
-        const s32 iKey = rects.HitClick(kRectSection, kKeyRects, 4, nullptr);
+        const s32 iKey = rects.HitClick(kRectSection, kSetupLilyRankKeyRects, 4, nullptr);
         if (iKey >= 0) {
             uRepeat |= kKeyRectBits[iKey];
         }

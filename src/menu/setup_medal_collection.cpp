@@ -28,16 +28,16 @@
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
-constexpr u32 kTutorialKey = 0x1;
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
+constexpr u32 kSetupMedalCollectionPagePrev = 0x40;
+constexpr u32 kSetupMedalCollectionPageNext = 0x80;
+constexpr u32 kSetupMedalCollectionTutorialKey = 0x1;
+constexpr f32 kSetupMedalCollectionHelpWidth1 = 760.0f;
+constexpr f32 kSetupMedalCollectionHelpWidth2 = 940.0f;
 constexpr s32 kNameWindow = 19;  // "SETUP_MEDAL_WIN"
 constexpr s32 kNameCell = 20;    // "SETUP_MEDAL"
-constexpr s32 kTextFlags = static_cast<s32>(0x8000000a);
-constexpr f32 kTextDepth = 0.0f;
-constexpr f32 kTextSpacing = -64.0f;
+constexpr s32 kSetupMedalCollectionTextFlags = static_cast<s32>(0x8000000a);
+constexpr f32 kSetupMedalCollectionTextDepth = 0.0f;
+constexpr f32 kSetupMedalCollectionTextSpacing = -64.0f;
 constexpr f32 kBarThird = 0.6666667f;
 constexpr const char* kCellRects[MEDAL_GRID_CELLS] = {"medallist_u01", "medallist_u02", "medallist_u03",
                                                       "medallist_u04", "medallist_u05", "medallist_d01",
@@ -133,8 +133,8 @@ void CSetupMenuMedalCollection::SetHelp()
     const s32 m = m_s.iSelected;
     const bool bKnown = m >= 0 && m < MEDAL_GRID_MEDALS && m_s.aiCount[m] > 0;
     GetHelpWinUi().Open(GetHelpText("MEDAL_TEXT_U0", 0),
-                        bKnown ? m_s.aszInfo[m] : OrEmpty(GetHelpText("MEDAL_TEXT_QUESTION", 0)), kHelpWidth1,
-                        kHelpWidth2);
+                        bKnown ? m_s.aszInfo[m] : OrEmpty(GetHelpText("MEDAL_TEXT_QUESTION", 0)), kSetupMedalCollectionHelpWidth1,
+                        kSetupMedalCollectionHelpWidth2);
 }
 
 void CSetupMenuMedalCollection::CellLooks(s32 iMoment)
@@ -267,7 +267,7 @@ void CSetupMenuMedalCollection::HandleInput()
     } else {
         const bool bFirstTime =
             m_s.bInStage == 0 && !IsTutorialSeen(MEDAL_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
-        if ((uTrigger & kTutorialKey) != 0 || bFirstTime) {
+        if ((uTrigger & kSetupMedalCollectionTutorialKey) != 0 || bFirstTime) {
             m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
             GetTutorialLauncher().Open(MEDAL_TUTORIAL_PAGE);
             return;
@@ -282,10 +282,10 @@ void CSetupMenuMedalCollection::HandleInput()
         } else if ((uRepeat & PAD_DOWN) != 0) {
             ++m_s.iRow;
             bMoved = true;
-        } else if ((uRepeat & (PAD_LEFT | kPagePrev)) != 0) {
+        } else if ((uRepeat & (PAD_LEFT | kSetupMedalCollectionPagePrev)) != 0) {
             --m_s.iColumn;
             bMoved = true;
-        } else if ((uRepeat & (PAD_RIGHT | kPageNext)) != 0) {
+        } else if ((uRepeat & (PAD_RIGHT | kSetupMedalCollectionPageNext)) != 0) {
             ++m_s.iColumn;
             bMoved = true;
         }
@@ -387,8 +387,8 @@ void CSetupMenuMedalCollection::Draw()
         // The rows leave the 3-D drawing state behind; the text takes the
         // font's own (without it every glyph is a blank quad).
         SetFont(0);
-        pfnDraw(GetShownName(), p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale0.x, m_s.vScale0.y, kTextFlags,
-                kTextDepth, kTextSpacing, kTextSpacing);
+        pfnDraw(GetShownName(), p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale0.x, m_s.vScale0.y, kSetupMedalCollectionTextFlags,
+                kSetupMedalCollectionTextDepth, kSetupMedalCollectionTextSpacing, kSetupMedalCollectionTextSpacing);
     }
     if (m_s.iMode == MEDAL_MODE_REWARDS) {
         GetSetupMedalRewards().Draw();
@@ -405,8 +405,8 @@ void CSetupMenuMedalCollection::Draw()
             Mat44Multiply(&at, m_s.mFont1, m_s.amCell[i]);
             const Vector4 p = screenOf(at);
             SetFont(0);
-            pfnDraw(szCount, p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale1.x, m_s.vScale1.y, kTextFlags, kTextDepth,
-                    kTextSpacing, kTextSpacing);
+            pfnDraw(szCount, p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vScale1.x, m_s.vScale1.y, kSetupMedalCollectionTextFlags, kSetupMedalCollectionTextDepth,
+                    kSetupMedalCollectionTextSpacing, kSetupMedalCollectionTextSpacing);
         }
     }
     m_Bar.SetPos(m_s.iFirst);

@@ -30,16 +30,16 @@
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
-constexpr s32 kNameWindow = 21;  // "SETUP_MEDAL_MW"
+constexpr u32 kSetupMedalRewardsPagePrev = 0x40;
+constexpr u32 kSetupMedalRewardsPageNext = 0x80;
+constexpr f32 kSetupMedalRewardsHelpWidth1 = 760.0f;
+constexpr f32 kSetupMedalRewardsHelpWidth2 = 940.0f;
+constexpr s32 kSetupMedalRewardsNameWindow = 21;  // "SETUP_MEDAL_MW"
 constexpr s32 kNamePlate = 22;   // "SETUP_MEDAL_ST"
 constexpr s32 kNameMark = 23;    // "SETUP_MEDAL_ST2"
 constexpr s32 kRowPlate = 1;     // 1..5
 constexpr s32 kRowMark = 6;      // 6..10
-constexpr s32 kRectSection = 5;
+constexpr s32 kSetupMedalRewardsRectSection = 5;
 constexpr const char* kRects[MEDAL_LEVELS] = {"reward_01", "reward_02", "reward_03", "reward_04", "reward_05"};
 constexpr const char* kNodes0[7] = {"j_scroll",   "j_medal_00", "j_medal_01", "j_medal_02",
                                     "j_medal_03", "j_medal_04", "font_00"};
@@ -51,8 +51,8 @@ constexpr f32 kDescWidth = 226.0f;
 constexpr f32 kMarkShift = 120.0f;
 constexpr s32 kCountFlags = static_cast<s32>(0x8000000a);
 constexpr s32 kDescFlags = static_cast<s32>(0x80000008);
-constexpr f32 kTextDepth = 0.0f;
-constexpr f32 kTextSpacing = -64.0f;
+constexpr f32 kSetupMedalRewardsTextDepth = 0.0f;
+constexpr f32 kSetupMedalRewardsTextSpacing = -64.0f;
 constexpr s32 kWeaponUnlocks = WEAPON_DEF_COUNT;  // the skill unlocks 0..43
 constexpr s32 kItemUnlocks = ITEM_DEF_COUNT;      // the accessories 0..134
 
@@ -131,7 +131,7 @@ void CSetupMenuMedalCollection_Grandchild::Bind()
 {
     m_Layout.CreateModelRows(MEDAL_REWARD_ROWS);
     for (s32 r = 0; r < MEDAL_REWARD_ROWS; ++r) {
-        const char* pszName = GetSetupLayoutName(r == 0 ? kNameWindow : r < kRowMark ? kNamePlate : kNameMark);
+        const char* pszName = GetSetupLayoutName(r == 0 ? kSetupMedalRewardsNameWindow : r < kRowMark ? kNamePlate : kNameMark);
         m_Layout.SetModel(AsModel(GetSetupUiAsset().GetModel(0, pszName)),
                           AsTexture(GetSetupUiAsset().GetTexture(0, pszName)), r);
     }
@@ -176,8 +176,8 @@ void CSetupMenuMedalCollection_Grandchild::LevelLooks(s32 iMoment)
 void CSetupMenuMedalCollection_Grandchild::SetHelp()
 {
     CHelpWinUi& help = GetHelpWinUi();
-    help.Open(GetHelpText("MEDAL_TEXT_U1", 0), MedalText("MEDAL_SYOUSAI_E", m_s.iMedal, m_s.iCursor), kHelpWidth1,
-              kHelpWidth2);
+    help.Open(GetHelpText("MEDAL_TEXT_U1", 0), MedalText("MEDAL_SYOUSAI_E", m_s.iMedal, m_s.iCursor), kSetupMedalRewardsHelpWidth1,
+              kSetupMedalRewardsHelpWidth2);
 }
 
 void CSetupMenuMedalCollection_Grandchild::LoadMedal(bool bFromOpen)
@@ -240,7 +240,7 @@ s32 CSetupMenuMedalCollection_Grandchild::Open()
         m_s.aiNode1[i] = cast.FindNodeIndex(1, kNodes1[i]);
     }
     LoadMedal(true);
-    PlayClip(0, 0, kNameWindow, false);
+    PlayClip(0, 0, kSetupMedalRewardsNameWindow, false);
     LevelLooks(0);
     if (!m_Yubi.IsState(0) && !m_Yubi.IsState(2)) {
         m_Yubi.PlayState(0, 0, 1.0f, UI_PLAY_BOTH);
@@ -289,8 +289,8 @@ void CSetupMenuMedalCollection_Grandchild::HandleInput()
     const u32 uRepeat = GetPadRepeat();
     CMouseRectTable& rects = GetMouseRectTable();
     const bool bMoved = rects.GetX() != rects.GetPrevX() || rects.GetY() != rects.GetPrevY();
-    const s32 iHover = rects.HitHover(kRectSection, kRects, MEDAL_LEVELS, nullptr);
-    const s32 iClick = rects.HitClick(kRectSection, kRects, MEDAL_LEVELS, nullptr);
+    const s32 iHover = rects.HitHover(kSetupMedalRewardsRectSection, kRects, MEDAL_LEVELS, nullptr);
+    const s32 iClick = rects.HitClick(kSetupMedalRewardsRectSection, kRects, MEDAL_LEVELS, nullptr);
     const bool bDecide = (uTrigger & PAD_DECIDE) != 0 || (iClick >= 0 && iClick < m_s.iLevels);
     if (bDecide) {
         if (m_s.iState != MEDAL_REWARD_BROWSING) {
@@ -321,7 +321,7 @@ void CSetupMenuMedalCollection_Grandchild::HandleInput()
         m_s.bClaimPending = 1;
         m_s.iClaimed = iLevel;
     } else if ((uTrigger & PAD_CANCEL) != 0) {
-        PlayClip(0, 2, kNameWindow, false);
+        PlayClip(0, 2, kSetupMedalRewardsNameWindow, false);
         LevelLooks(2);
         if (m_Yubi.IsState(0) || m_Yubi.IsState(2)) {
             m_Yubi.PlayState(0, 4, 1.0f, UI_PLAY_BOTH);
@@ -341,9 +341,9 @@ void CSetupMenuMedalCollection_Grandchild::HandleInput()
     } else if ((uRepeat & PAD_DOWN) != 0) {
         PlaySeCursor(nullptr, 0);
         MoveCursor(m_s.iCursor + 1);
-    } else if ((uRepeat & kPagePrev) != 0) {
+    } else if ((uRepeat & kSetupMedalRewardsPagePrev) != 0) {
         SelectPrevMedal();
-    } else if ((uRepeat & kPageNext) != 0) {
+    } else if ((uRepeat & kSetupMedalRewardsPageNext) != 0) {
         SelectNextMedal();
     }
 }
@@ -415,7 +415,7 @@ void CSetupMenuMedalCollection_Grandchild::Update()
     }
     if (m_s.iState == MEDAL_REWARD_OPENING || m_s.iState == MEDAL_REWARD_BROWSING) {
         if (m_Layout.IsRowDone(0, false)) {
-            PlayClip(0, 1, kNameWindow, false);
+            PlayClip(0, 1, kSetupMedalRewardsNameWindow, false);
             m_s.iState = MEDAL_REWARD_BROWSING;
         }
         for (s32 i = 0; i < MEDAL_LEVELS; ++i) {
@@ -485,7 +485,7 @@ void CSetupMenuMedalCollection_Grandchild::Draw()
             std::snprintf(szText, sizeof(szText), "%s%d", pszX, static_cast<int>(m_s.iCount));
             const Vector4 p = screenOf(m_s.am0[kNodeFont]);
             pfnDraw(szText, p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.afScale[0][0], m_s.afScale[0][1], kCountFlags,
-                    kTextDepth, kTextSpacing, kTextSpacing);
+                    kSetupMedalRewardsTextDepth, kSetupMedalRewardsTextSpacing, kSetupMedalRewardsTextSpacing);
         }
         // Texts only for the medal's own levels; a missing text draws nothing.
         for (s32 i = m_s.iFirst; i <= m_s.iLast && i < n; ++i) {
@@ -503,7 +503,7 @@ void CSetupMenuMedalCollection_Grandchild::Draw()
                     fScaleX *= kDescWidth / fWidth;
                 }
                 pfnDraw(m_s.aszLevel[i], p.x, p.y, 1.0f, 1.0f, 1.0f, 1.0f, fScaleX, m_s.afScale[1][1], kDescFlags,
-                        kTextDepth, kTextSpacing, kTextSpacing);
+                        kSetupMedalRewardsTextDepth, kSetupMedalRewardsTextSpacing, kSetupMedalRewardsTextSpacing);
             }
             if (pszX != nullptr) {
                 Matrix44 m;
@@ -512,7 +512,7 @@ void CSetupMenuMedalCollection_Grandchild::Draw()
                 const Vector4 c = MedalNeedColour(m_s.iCount, m_s.aiNeed[i]);
                 std::snprintf(szText, sizeof(szText), "%s%d", pszX, static_cast<int>(m_s.aiNeed[i]));
                 pfnDraw(szText, p.x, p.y, c.x, c.y, c.z, 1.0f, m_s.afScale[2][0], m_s.afScale[2][1], kCountFlags,
-                        kTextDepth, kTextSpacing, kTextSpacing);
+                        kSetupMedalRewardsTextDepth, kSetupMedalRewardsTextSpacing, kSetupMedalRewardsTextSpacing);
             }
         }
         static const u8 kSelectors[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};

@@ -34,18 +34,18 @@ namespace {
 
 constexpr u32 kRemoveKey = 0x100;
 constexpr u32 kViewKey = 0x800;
-constexpr u32 kTutorialKey = 0x1;
+constexpr u32 kSetupMenuSetupTutorialKey = 0x1;
 constexpr u32 kPageLeft = 0x20;
 constexpr u32 kPageRight = 0x8;
 constexpr u32 kCharaPrev = 0x40;
 constexpr u32 kCharaNext = 0x80;
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
+constexpr f32 kSetupMenuSetupHelpWidth1 = 760.0f;
+constexpr f32 kSetupMenuSetupHelpWidth2 = 940.0f;
 constexpr f32 kScreenW = 960.0f;
 constexpr f32 kScreenH = 544.0f;
 constexpr s32 kTextFlagsStatus = static_cast<s32>(0x80000009u);
 constexpr s32 kTextFlagsName = static_cast<s32>(0x80000008u);
-constexpr f32 kNameScale = 0.48f;
+constexpr f32 kSetupMenuSetupNameScale = 0.48f;
 constexpr f32 kPictureShift = -70.0f;
 constexpr f32 kIconShift = -80.0f;
 constexpr f32 kIconScale = 0.8f;
@@ -66,7 +66,7 @@ s32 RowItem(s32 iRow)
 }
 
 // Clips of a row: in, loop, out.
-void RowClips(s32 iRow, s32* piIn, s32* piLoop, s32* piOut)
+void SetupMenuSetupRowClips(s32 iRow, s32* piIn, s32* piLoop, s32* piOut)
 {
     *piIn = 0;
     *piLoop = 1;
@@ -327,7 +327,7 @@ void CSetupMenuSetup::PlayRowsClip(s32 iPhase, bool bLoop)
             continue;
         }
         s32 aiClip[3];
-        RowClips(iRow, &aiClip[0], &aiClip[1], &aiClip[2]);
+        SetupMenuSetupRowClips(iRow, &aiClip[0], &aiClip[1], &aiClip[2]);
         const s32 iItem = RowItem(iRow);
         PlayElementClip(aiClip[iPhase], iItem, aiClip[iPhase], iItem, iRow, bLoop);
     }
@@ -500,7 +500,7 @@ void CSetupMenuSetup::RefreshAnchors()
 
 void CSetupMenuSetup::OpenHelp(const char* pszLine1, const char* pszLine2)
 {
-    GetHelpWinUi().Open(pszLine1, pszLine2, kHelpWidth1, kHelpWidth2);
+    GetHelpWinUi().Open(pszLine1, pszLine2, kSetupMenuSetupHelpWidth1, kSetupMenuSetupHelpWidth2);
 }
 
 void CSetupMenuSetup::HelpClosedList()
@@ -787,7 +787,7 @@ void CSetupMenuSetup::HandleInput()
     }
     // 6. Tutorial page; by itself once per opening outside stages.
     const bool bFirstTime = m_s.bInStage == 0 && !IsTutorialSeen(SETUP_SET_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
-    if (bFirstTime || (uTrigger & kTutorialKey) != 0) {
+    if (bFirstTime || (uTrigger & kSetupMenuSetupTutorialKey) != 0) {
         m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
         GetTutorialLauncher().Open(SETUP_SET_TUTORIAL_PAGE);
         return;
@@ -1186,7 +1186,7 @@ void CSetupMenuSetup::DrawNames()
         const Vector4 name = Translation(m_s.amSlotFont[iBox < SETUP_EQUIP_SLOTS ? iBox : 0]);
         const Vector4 slot = Translation(SlotAnchor(iSlot));
         const Vector4 at = ToScreen960(Vector4(name.x + slot.x, name.y + slot.y, name.z + slot.z, 1.0f));
-        drawName(SlotName(iSlot, bEquip, m_s.data.GetSlotValue(bEquip, iSlot)), at, kNameScale, kNameScale);
+        drawName(SlotName(iSlot, bEquip, m_s.data.GetSlotValue(bEquip, iSlot)), at, kSetupMenuSetupNameScale, kSetupMenuSetupNameScale);
     }
     if (m_s.bListOpen == 0) {
         return;

@@ -30,12 +30,12 @@
 
 namespace {
 
-constexpr u32 kPagePrev = 0x40;
-constexpr u32 kPageNext = 0x80;
-constexpr u32 kTutorialKey = 0x1;
+constexpr u32 kSetupMenuTopPagePrev = 0x40;
+constexpr u32 kSetupMenuTopPageNext = 0x80;
+constexpr u32 kSetupMenuTopTutorialKey = 0x1;
 constexpr u32 kFormKey = 0x800;
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
+constexpr f32 kSetupMenuTopHelpWidth1 = 760.0f;
+constexpr f32 kSetupMenuTopHelpWidth2 = 940.0f;
 constexpr s32 kBgWidth = 1024;
 constexpr s32 kBgHeight = 512;
 constexpr s32 kTextArmsInfo = 14;
@@ -60,10 +60,10 @@ constexpr const char* kCommandRects[SETUP_COMMANDS] = {"top_setup", "top_command
 constexpr const char* kCommandHelp[SETUP_COMMANDS] = {"HELP_TEXT_SETUP_TOP_D0", "HELP_TEXT_SETUP_TOP_D1",
                                                       "HELP_TEXT_SETUP_TOP_D2", "HELP_TEXT_SETUP_TOP_D3"};
 constexpr const char* kCursorJoints[SETUP_COMMANDS] = {"j_cur_00", "j_cur_01", "j_cur_02", "j_cur_03"};
-constexpr const char* kListRects[2] = {"Cmnd_UpButton", "Cmnd_DwButton"};
+constexpr const char* kSetupMenuTopListRects[2] = {"Cmnd_UpButton", "Cmnd_DwButton"};
 
 // "n00".."n09" (or "g00".."g09") of the id.
-void CharaKey(char* pszOut, size_t nBytes, char cFamily, s32 iId)
+void SetupMenuTopCharaKey(char* pszOut, size_t nBytes, char cFamily, s32 iId)
 {
     std::snprintf(pszOut, nBytes, "%c%02d", cFamily, static_cast<int>(iId));
 }
@@ -245,16 +245,16 @@ void CSetupMenuCommandList::OpenHelp(bool bFormName)
     // their normal name.
     char szKey[8];
     const bool bTransformedName = bFormName && m_s.bForm != 0 && m_s.iId >= 0 && m_s.iId <= 7;
-    CharaKey(szKey, sizeof(szKey), bTransformedName ? 'g' : 'n', m_s.iId);
+    SetupMenuTopCharaKey(szKey, sizeof(szKey), bTransformedName ? 'g' : 'n', m_s.iId);
     JoinSetupText(m_s.szHelp, SETUP_HELP_BYTES, GetNameText(szKey, 0), GetHelpText("COMMAND_TEXT_D0", 0));
     CHelpWinUi& help = GetHelpWinUi();
     if (bFormName) {
         // A form switch changes the lower line only.
-        help.SetLine2(m_s.szHelp, kHelpWidth2);
+        help.SetLine2(m_s.szHelp, kSetupMenuTopHelpWidth2);
         return;
     }
     help.ClearState();
-    help.Open(GetHelpText("COMMAND_TEXT_U0", 0), m_s.szHelp, kHelpWidth1, kHelpWidth2);
+    help.Open(GetHelpText("COMMAND_TEXT_U0", 0), m_s.szHelp, kSetupMenuTopHelpWidth1, kSetupMenuTopHelpWidth2);
 }
 
 void CSetupMenuCommandList::StartOpening()
@@ -307,7 +307,7 @@ void CSetupMenuCommandList::Update()
         const u32 uTrigger = pPad != nullptr ? GetPadTrigger() : 0;
         u32 uRepeat = pPad != nullptr ? GetPadRepeat() : 0;
         CMouseRectTable& rects = GetMouseRectTable();
-        const s32 iClick = rects.HitClick(SETUP_RECT_SECTION, kListRects, 2, nullptr);
+        const s32 iClick = rects.HitClick(SETUP_RECT_SECTION, kSetupMenuTopListRects, 2, nullptr);
         if (iClick == 0) {
             uRepeat |= PAD_UP;
         } else if (iClick == 1) {
@@ -321,14 +321,14 @@ void CSetupMenuCommandList::Update()
             m_Down.PlayVanish();
             PlaySeCancel(nullptr, 0);
             m_s.iState = CMDLIST_CLOSING;
-        } else if ((uRepeat & (kPagePrev | kPageNext)) != 0) {
+        } else if ((uRepeat & (kSetupMenuTopPagePrev | kSetupMenuTopPageNext)) != 0) {
             if (m_s.bInStage == 0 || bTwo) {
                 PlayClip(2, kNameSkillWin, 2, kNameSkillWin, 0, false);
                 CloseMenuUi(&m_Up);
                 m_Down.PlayVanish();
                 m_s.iState = CMDLIST_CHANGING;
                 if (m_s.bInStage == 0) {
-                    const s32 iStep = (uRepeat & kPagePrev) != 0 ? SETUP_CHARAS - 1 : 1;
+                    const s32 iStep = (uRepeat & kSetupMenuTopPagePrev) != 0 ? SETUP_CHARAS - 1 : 1;
                     m_s.iId = (m_s.iId + iStep) % SETUP_CHARAS;
                 } else {
                     m_s.iId = m_s.iId == m_s.aiParty[0] ? m_s.aiParty[1] : m_s.aiParty[0];
@@ -358,7 +358,7 @@ void CSetupMenuCommandList::Update()
             // is never marked seen and would otherwise come back each frame.
             const bool bFirstTime =
                 m_s.bInStage == 0 && !IsTutorialSeen(SETUP_COMMAND_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
-            if ((uTrigger & kTutorialKey) != 0 || bFirstTime) {
+            if ((uTrigger & kSetupMenuTopTutorialKey) != 0 || bFirstTime) {
                 m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
                 GetTutorialLauncher().Open(SETUP_COMMAND_TUTORIAL_PAGE);
             }
@@ -540,8 +540,8 @@ void CSetupMenuTop::SetHelp(bool bChara)
     const s32 iCursor = m_s.iCursor;
     CHelpWinUi& help = GetHelpWinUi();
     const bool bUpper1 = bChara && iCursor >= 0 && iCursor <= 2;
-    help.SetLine1(GetHelpText(bUpper1 ? "HELP_TEXT_SETUP_TOP_U1" : "HELP_TEXT_SETUP_TOP_U0", 0), kHelpWidth1);
-    help.SetLine2(GetHelpText(kCommandHelp[iCursor], 0), kHelpWidth2);
+    help.SetLine1(GetHelpText(bUpper1 ? "HELP_TEXT_SETUP_TOP_U1" : "HELP_TEXT_SETUP_TOP_U0", 0), kSetupMenuTopHelpWidth1);
+    help.SetLine2(GetHelpText(kCommandHelp[iCursor], 0), kSetupMenuTopHelpWidth2);
 }
 
 s32 CSetupMenuTop::Open()
@@ -552,7 +552,7 @@ s32 CSetupMenuTop::Open()
     GetMenuTitleUi().Open(kHeadingPicture);
     CHelpWinUi& help = GetHelpWinUi();
     help.ClearState();
-    help.Open(GetHelpText("HELP_TEXT_SETUP_TOP_U0", 0), GetHelpText(kCommandHelp[0], 0), kHelpWidth1, kHelpWidth2);
+    help.Open(GetHelpText("HELP_TEXT_SETUP_TOP_U0", 0), GetHelpText(kCommandHelp[0], 0), kSetupMenuTopHelpWidth1, kSetupMenuTopHelpWidth2);
     m_s.iState = SETUP_STATE_OPENING;
     m_s.iSubState = SETUP_SUB_COMMAND;
     m_s.iCursor = 0;
@@ -750,7 +750,7 @@ void CSetupMenuTop::Update()
         // By itself only once per opening (see the command list).
         const bool bFirstTime =
             m_s.bInStage == 0 && !IsTutorialSeen(SETUP_TUTORIAL_PAGE) && m_s.bTutorialTried == 0;
-        if (bSelecting && m_s.bInStage == 0 && (bFirstTime || (uTrigger & kTutorialKey) != 0)) {
+        if (bSelecting && m_s.bInStage == 0 && (bFirstTime || (uTrigger & kSetupMenuTopTutorialKey) != 0)) {
             m_s.bTutorialTried = bFirstTime ? 1 : m_s.bTutorialTried;
             tutorial.Open(SETUP_TUTORIAL_PAGE);
         } else {

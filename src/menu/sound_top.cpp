@@ -30,16 +30,16 @@ constexpr const char* kCueKey = "SOUND_CUE_";
 constexpr const char* kTitleKey = "SOUND_TITLE_";
 constexpr const char* kInfoKey = "SOUND_INFO_";
 constexpr const char* kLockedText = "???";
-constexpr const char* kFontNodes[SOUND_TEST_FONT_NODES] = {"font_00", "font_01", "font_02", "font_03",
+constexpr const char* kSoundTopFontNodes[SOUND_TEST_FONT_NODES] = {"font_00", "font_01", "font_02", "font_03",
                                                            "font_04", "font_05", "font_06", "font_07"};
 constexpr const char* kIconNodes[SOUND_TEST_ROWS] = {"j_sound_00", "j_sound_01", "j_sound_02", "j_sound_03",
                                                      "j_sound_04", "j_sound_05", "j_sound_06"};
 constexpr const char* kScrollNode = "j_scroll";
-constexpr const char* kRowRects[SOUND_TEST_ROWS] = {"list_01", "list_02", "list_03", "list_04",
+constexpr const char* kSoundTopRowRects[SOUND_TEST_ROWS] = {"list_01", "list_02", "list_03", "list_04",
                                                     "list_05", "list_06", "list_07"};
-constexpr const char* kBarRect[1] = {"list_bar"};
+constexpr const char* kSoundTopBarRect[1] = {"list_bar"};
 constexpr s32 kInfoNode = SOUND_TEST_FONT_NODES - 1;
-constexpr s32 kMusicFade = 60;
+constexpr s32 kSoundTopMusicFade = 60;
 constexpr s32 kMusicFadeIn = 30;
 constexpr s32 kOpenVoiceEvent = 5;
 constexpr f32 kBarLength = 184.0f;
@@ -47,8 +47,8 @@ constexpr f32 kHelpUpperWidth = 760.0f;
 constexpr f32 kHelpLowerWidth = 940.0f;
 constexpr f32 kFadeStep = 0.2f;
 constexpr f32 kInfoScaleX = 0.75f;
-constexpr f32 kTextDepth = 0.0f;
-constexpr f32 kTextSpacing = -64.0f;
+constexpr f32 kSoundTopTextDepth = 0.0f;
+constexpr f32 kSoundTopTextSpacing = -64.0f;
 // Top rows the bar reaches: 0..43.
 constexpr s32 kBarLastTop = SOUND_TEST_BAR_ROWS - SOUND_TEST_ROWS;
 // Share of the bar over which the top row runs from 0 to its last value.
@@ -61,7 +61,7 @@ void MakeCueKey(char* pszOut, const char* pszPrefix, s32 iCue)
     std::snprintf(pszOut, kTextKeyBytes, "%s%02d", pszPrefix, static_cast<int>(iCue));
 }
 
-SoundTopTextDrawer s_pfnDrawText = &DrawString;
+SoundTopTextDrawer s_soundTopPfnDrawText = &DrawString;
 
 Matrix44 TranslationOf(const Matrix44& m)
 {
@@ -75,7 +75,7 @@ Matrix44 TranslationOf(const Matrix44& m)
 
 void SetSoundTopTextDrawer(SoundTopTextDrawer pfnDraw)
 {
-    s_pfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString;
+    s_soundTopPfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString;
 }
 
 const char* GetSoundInfoText(const char* pszKey, s32 iOccurrence)
@@ -155,7 +155,7 @@ void CSoundTop::Release()
     m_Icon.Release();
     m_ScrollBar.Release();
     GetSoundUiAsset().Release();
-    StopBgm(kMusicFade);
+    StopBgm(kSoundTopMusicFade);
     ClearFields();
 }
 
@@ -195,7 +195,7 @@ void CSoundTop::Open()
     m_ScrollBar.SetRange(SOUND_TEST_BAR_ROWS, SOUND_TEST_ROWS);
     m_ScrollBar.SetLength(kBarLength);
     for (s32 i = 0; i < SOUND_TEST_FONT_NODES; ++i) {
-        m_aiFontNode[i] = m_Layout.GetCast().FindNodeIndex(0, kFontNodes[i]);
+        m_aiFontNode[i] = m_Layout.GetCast().FindNodeIndex(0, kSoundTopFontNodes[i]);
     }
     PlayClip(SOUND_CLIP_OPEN, false);
     m_ScrollBar.Open();
@@ -227,12 +227,12 @@ void CSoundTop::Decide()
         return;
     }
     if (m_bPlaying != 0 && m_iPlayingCue == m_iCursor) {
-        StopBgm(kMusicFade);
+        StopBgm(kSoundTopMusicFade);
         m_bPlaying = 0;
         HideIcon();
         return;
     }
-    StopBgm(kMusicFade);
+    StopBgm(kSoundTopMusicFade);
     PlayBgm(pszName, TakeBgmFade(), kMusicFadeIn);
     m_bPlaying = 1;
     m_iPlayingCue = m_iCursor;
@@ -247,20 +247,20 @@ void CSoundTop::HandleInput(bool* pbMoved)
     PadSnapshot* pPad = GetPadState();
     CMouseRectTable& rects = GetMouseRectTable();
     MouseRectHit bar = {};
-    if (const s32 k = rects.HitClick(SOUND_TEST_RECT_GROUP, kRowRects, SOUND_TEST_ROWS, nullptr); k >= 0) {
+    if (const s32 k = rects.HitClick(SOUND_TEST_RECT_GROUP, kSoundTopRowRects, SOUND_TEST_ROWS, nullptr); k >= 0) {
         // The click picks its row and decides on it this frame.
         const s32 iBefore = m_iCursor;
         m_iCursor = m_iTop + k;
         *pbMoved = m_iCursor != iBefore;
         pPad->uTrigger |= PAD_DECIDE;
-    } else if (rects.HitPress(SOUND_TEST_RECT_GROUP, kBarRect, 1, &bar) >= 0) {
+    } else if (rects.HitPress(SOUND_TEST_RECT_GROUP, kSoundTopBarRect, 1, &bar) >= 0) {
         const f32 t = std::min(bar.fTop / kBarSpan, 1.0f);
         m_iTop = std::max(s32(f32(kBarLastTop) * t), 0);
         m_iCursor = m_iTop;
         m_iBottom = m_iTop + SOUND_TEST_ROWS - 1;
         *pbMoved = true;
         return;
-    } else if (const s32 h = rects.HitHover(SOUND_TEST_RECT_GROUP, kRowRects, SOUND_TEST_ROWS, nullptr); h >= 0) {
+    } else if (const s32 h = rects.HitHover(SOUND_TEST_RECT_GROUP, kSoundTopRowRects, SOUND_TEST_ROWS, nullptr); h >= 0) {
         m_iCursor = m_iTop + h;
         *pbMoved = true;
         return;
@@ -380,8 +380,8 @@ void CSoundTop::DrawTexts()
             continue;
         }
         m_Layout.ProjectToScreen(Vector4(a.vPos.x, a.vPos.y, a.vPos.z, 1.0f), &vScreen);
-        s_pfnDrawText(pszText, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, a.vScale.x, a.vScale.y,
-                   s32(SOUND_TEST_ROW_TEXT_FLAGS), kTextDepth, kTextSpacing, kTextSpacing);
+        s_soundTopPfnDrawText(pszText, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, a.vScale.x, a.vScale.y,
+                   s32(SOUND_TEST_ROW_TEXT_FLAGS), kSoundTopTextDepth, kSoundTopTextSpacing, kSoundTopTextSpacing);
     }
     const TextAnchor& info = m_aText[kInfoNode];
     if (!info.bFound) {
@@ -393,8 +393,8 @@ void CSoundTop::DrawTexts()
         return;
     }
     m_Layout.ProjectToScreen(Vector4(info.vPos.x, info.vPos.y, info.vPos.z, 1.0f), &vScreen);
-    s_pfnDrawText(pszInfo, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, info.vScale.x * kInfoScaleX,
-               info.vScale.y, s32(SOUND_TEST_INFO_TEXT_FLAGS), kTextDepth, kTextSpacing, kTextSpacing);
+    s_soundTopPfnDrawText(pszInfo, vScreen.x, vScreen.y, white.x, white.y, white.z, white.w, info.vScale.x * kInfoScaleX,
+               info.vScale.y, s32(SOUND_TEST_INFO_TEXT_FLAGS), kSoundTopTextDepth, kSoundTopTextSpacing, kSoundTopTextSpacing);
 }
 
 void CSoundTop::Draw()

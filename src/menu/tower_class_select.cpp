@@ -33,9 +33,9 @@ constexpr s32 kPanelModel = 4;
 constexpr s32 kEffectModel = 5;
 constexpr s32 kCharaModel = 6;
 constexpr s32 kItemTextTable = 7;
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
-constexpr s32 kTextFlags = static_cast<s32>(0x8000000Au);
+constexpr f32 kTowerClassSelectHelpWidth1 = 760.0f;
+constexpr f32 kTowerClassSelectHelpWidth2 = 940.0f;
+constexpr s32 kTowerClassSelectTextFlags = static_cast<s32>(0x8000000Au);
 
 // Looks of a character row.
 constexpr s32 kLookStamped = 0;
@@ -44,7 +44,7 @@ constexpr s32 kLookAtTop = 2;
 constexpr s32 kLookBelowTop = 3;
 constexpr s32 kLookStamping = 4;
 
-TowerTextDrawer s_pfnDrawText = &DrawString;
+TowerTextDrawer s_towerClassSelectPfnDrawText = &DrawString;
 
 void PlayOnSoundSystem(const char* pszBank, const char* pszCue) { PlaySound(pszBank, pszCue, nullptr, 1.0f, 0); }
 TowerCuePlayer s_pfnPlayCue = &PlayOnSoundSystem;
@@ -61,8 +61,8 @@ CModelInst* RowInst(CGame3DUi_Cat& layout, s32 iRow)
 
 }  // namespace
 
-void SetTowerTextDrawer(TowerTextDrawer pfnDraw) { s_pfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString; }
-TowerTextDrawer GetTowerTextDrawer() { return s_pfnDrawText; }
+void SetTowerTextDrawer(TowerTextDrawer pfnDraw) { s_towerClassSelectPfnDrawText = pfnDraw != nullptr ? pfnDraw : &DrawString; }
+TowerTextDrawer GetTowerTextDrawer() { return s_towerClassSelectPfnDrawText; }
 
 void SetTowerCuePlayer(TowerCuePlayer pfnPlay) { s_pfnPlayCue = pfnPlay != nullptr ? pfnPlay : &PlayOnSoundSystem; }
 void PlayTowerCue(const char* pszBank, const char* pszCue) { s_pfnPlayCue(pszBank, pszCue); }
@@ -158,7 +158,7 @@ s32 CZavTowerMenuClassSelect::Open()
 {
     CHelpWinUi& help = GetHelpWinUi();
     help.ClearState();
-    help.Open(GetHelpText("TOWER_TEXT_U1", 0), GetHelpText("TOWER_TEXT_D1", 0), kHelpWidth1, kHelpWidth2);
+    help.Open(GetHelpText("TOWER_TEXT_U1", 0), GetHelpText("TOWER_TEXT_D1", 0), kTowerClassSelectHelpWidth1, kTowerClassSelectHelpWidth2);
 
     for (s32 c = 0; c < TOWER_REPORT_CHARAS; ++c) {
         m_s.aiBestFloor[c] = GetCharaTowerFloor(c);
@@ -312,8 +312,8 @@ void CZavTowerMenuClassSelect::Draw()
     Vector4 vScreen;
     Mat44GetTranslation(&vPos, m_s.mFont);
     m_Layout.ProjectToScreen(vPos, &vScreen);
-    s_pfnDrawText(szText, vScreen.x, vScreen.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vFontScale.x * 0.75f, m_s.vFontScale.y,
-                  kTextFlags, 0.0f, -64.0f, -64.0f);
+    s_towerClassSelectPfnDrawText(szText, vScreen.x, vScreen.y, 1.0f, 1.0f, 1.0f, 1.0f, m_s.vFontScale.x * 0.75f, m_s.vFontScale.y,
+                  kTowerClassSelectTextFlags, 0.0f, -64.0f, -64.0f);
 
     if (m_s.iState == TOWER_REPORT_SHOWN && m_s.bStampedNow != 0) {
         m_Layout.DrawRow(TOWER_REPORT_ROW_EFFECT);

@@ -41,19 +41,19 @@ constexpr const char* kMainSet = "TOWER_MAIN";
 constexpr const char* kTitleSet = "TOWER_TITLE_S";
 constexpr const char* kButtonSet = "TOWER_BUTTON";
 constexpr const char* kInfoSet = "TOWER_INFO";
-constexpr s32 kRowModel[TOWER_MENU_ROWS] = {0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
+constexpr s32 kTowerMenuTopRowModel[TOWER_MENU_ROWS] = {0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
 constexpr const char* kMainJoints[12] = {"j_cur_00",     "j_kai_win_01", "j_kai_win_02", "j_kai_win_03",
                                          "j_kai_win_04", "j_kai_win_05", "j_kai_win_06", "j_kai_win_07",
                                          "j_kai_win_08", "j_kai_win_09", "j_kai_win_10", "j_cur_01"};
 constexpr const char* kInfoJoints[3] = {"font_00", "font_01", "font_03"};
 constexpr const char* kWindowRects[TOWER_WINDOW] = {"floor_01", "floor_02", "floor_03", "floor_04", "floor_05",
                                                     "floor_06", "floor_07", "floor_08", "floor_09", "floor_10"};
-constexpr const char* kArrowRects[2] = {"floor_ucursor", "floor_dcursor"};
-constexpr f32 kHelpWidth1 = 760.0f;
-constexpr f32 kHelpWidth2 = 940.0f;
-constexpr s32 kTextFlags = static_cast<s32>(0x8000000Au);
+constexpr const char* kTowerMenuTopArrowRects[2] = {"floor_ucursor", "floor_dcursor"};
+constexpr f32 kTowerMenuTopHelpWidth1 = 760.0f;
+constexpr f32 kTowerMenuTopHelpWidth2 = 940.0f;
+constexpr s32 kTowerMenuTopTextFlags = static_cast<s32>(0x8000000Au);
 constexpr f32 kTextScale = 0.8f;
-constexpr u32 kTutorialKey = 0x1;
+constexpr u32 kTowerMenuTopTutorialKey = 0x1;
 constexpr u32 kSaveKey = 0x2;
 constexpr u32 kResetKey = 0x100;
 constexpr u32 kSetupKey = 0x800;
@@ -142,8 +142,8 @@ void CZavTowerMenuTop::Bind()
     GetTowerUiAsset().Bind();
     m_Layout.CreateModelRows(TOWER_MENU_ROWS);
     for (s32 r = 0; r < TOWER_MENU_ROWS; ++r) {
-        CKmd_Toon* pModel = AsModel(GetTowerUiAsset().GetModel(kRowModel[r], nullptr));
-        CTexture* pTextures = AsTexture(GetTowerUiAsset().GetTexture(kRowModel[r], nullptr));
+        CKmd_Toon* pModel = AsModel(GetTowerUiAsset().GetModel(kTowerMenuTopRowModel[r], nullptr));
+        CTexture* pTextures = AsTexture(GetTowerUiAsset().GetTexture(kTowerMenuTopRowModel[r], nullptr));
         if (pModel != nullptr && pTextures != nullptr) {
             m_Layout.SetModel(pModel, pTextures, r);
         }
@@ -273,7 +273,7 @@ void CZavTowerMenuTop::OpenHelp(const char* pszUpper, s32 iOccurrence, const cha
 {
     CHelpWinUi& help = GetHelpWinUi();
     help.ClearState();
-    help.Open(GetHelpText(pszUpper, iOccurrence), GetHelpText(pszLower, 0), kHelpWidth1, kHelpWidth2);
+    help.Open(GetHelpText(pszUpper, iOccurrence), GetHelpText(pszLower, 0), kTowerMenuTopHelpWidth1, kTowerMenuTopHelpWidth2);
 }
 
 // The list coming in: title, windows, cursor, arrows and information.
@@ -653,7 +653,7 @@ void CZavTowerMenuTop::UpdateFloorList()
     CMouseRectTable& rects = GetMouseRectTable();
     const s32 iHover = rects.HitHover(TOWER_RECT_SECTION, kWindowRects, TOWER_WINDOW, nullptr);
     const s32 iClick = rects.HitClick(TOWER_RECT_SECTION, kWindowRects, TOWER_WINDOW, nullptr);
-    const s32 iArrow = rects.HitClick(TOWER_RECT_SECTION, kArrowRects, 2, nullptr);
+    const s32 iArrow = rects.HitClick(TOWER_RECT_SECTION, kTowerMenuTopArrowRects, 2, nullptr);
     if (iHover >= 0 || iClick >= 0 || iArrow >= 0) {
         if (iHover >= 0 && m_s.iStep == TOWER_STEP_FLOOR_LIST && m_s.iFirst + iHover != m_s.iCurrent) {
             MoveTo(m_s.iFirst + iHover);
@@ -670,7 +670,7 @@ void CZavTowerMenuTop::UpdateFloorList()
     }
 
     const PadSnapshot& pad = *GetPadState();
-    if (!IsTutorialSeen(kTutorialPage) || (pad.uTrigger & kTutorialKey) != 0) {
+    if (!IsTutorialSeen(kTutorialPage) || (pad.uTrigger & kTowerMenuTopTutorialKey) != 0) {
         if (m_s.iStep == TOWER_STEP_FLOOR_LIST) {
             GetTutorialLauncher().Open(kTutorialPage);
         }
@@ -774,7 +774,7 @@ void CZavTowerMenuTop::Draw()
             Mat44GetTranslation(&vPos, m_s.amInfo[i]);
             m_Layout.ProjectToScreen(vPos, &vScreen);
             GetTowerTextDrawer()(apszText[i], vScreen.x, vScreen.y, 1.0f, 1.0f, 1.0f, 1.0f, kTextScale, kTextScale,
-                                 kTextFlags, 0.0f, -64.0f, -64.0f);
+                                 kTowerMenuTopTextFlags, 0.0f, -64.0f, -64.0f);
         }
     }
     if (m_s.bPanelOpen != 0) {

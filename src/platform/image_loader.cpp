@@ -23,7 +23,7 @@ u32 PickSize(u32 uAsked, u32 uFile)
     return uAsked;
 }
 
-u32 FullChain(u32 uWidth, u32 uHeight)
+u32 ImageLoaderFullChain(u32 uWidth, u32 uHeight)
 {
     u32 n = 1;
     for (u32 s = std::max(uWidth, uHeight); s > 1; s /= 2) ++n;
@@ -72,7 +72,7 @@ TexturePlan PlanTexture(const ImageInfo& info, const TextureLoadParams& params, 
         plan.uWidth = (plan.uWidth + 3) & ~3u;
         plan.uHeight = (plan.uHeight + 3) & ~3u;
     }
-    const u32 uChain = FullChain(plan.uWidth, plan.uHeight);
+    const u32 uChain = ImageLoaderFullChain(plan.uWidth, plan.uHeight);
     plan.uLevels = params.uMipLevels;
     if (plan.uLevels == SIZE_FROM_FILE) {
         plan.uLevels = info.uMipLevels;
@@ -233,7 +233,7 @@ Result CreateFittedTexture(Device* pDevice, u32 uWidth, u32 uHeight, u32 uLevels
         uWidth = (uWidth + 3) & ~3u;
         uHeight = (uHeight + 3) & ~3u;
     }
-    uLevels = std::min(uLevels, FullChain(uWidth, uHeight));
+    uLevels = std::min(uLevels, ImageLoaderFullChain(uWidth, uHeight));
     Format aTry[4] = {eFormat, FMT_UNKNOWN, FMT_UNKNOWN, FMT_UNKNOWN};
     if (eFormat == FMT_R8G8B8) {
         aTry[1] = FMT_X8R8G8B8;

@@ -19,7 +19,7 @@ constexpr f32 LID_ALPHAS[4] = {1.0f, 0.7f, 0.49f, 0.343f};
 // Idle phase speeds of phases 1..6, degrees per 30 ms.
 constexpr f32 IDLE_RATES[IDLE_PHASES] = {3.5f, 3.5f, 2.7f, 2.3f, 1.9f, 3.0f, 4.7f};
 
-f32 Clamp(f32 f, f32 lo, f32 hi)
+f32 FaceAutoClamp(f32 f, f32 lo, f32 hi)
 {
     return f < lo ? lo : f > hi ? hi : f;
 }
@@ -197,8 +197,8 @@ void FaceStepGaze(FaceGaze* g, u32 nTime, s32 bStarted, s32 bHint, s32 bHeadTurn
     if (bStarted) {
         g->nStart = nTime;
         if (bHint && g->bOn) {
-            g->fX = Clamp(static_cast<f32>(Rand15() % 21 - 10) * 0.005f, -g->fLimitX, g->fLimitX);
-            g->fY = Clamp(static_cast<f32>(Rand15() % 21 - 10) * 0.001f, -g->fLimitY, g->fLimitY);
+            g->fX = FaceAutoClamp(static_cast<f32>(Rand15() % 21 - 10) * 0.005f, -g->fLimitX, g->fLimitX);
+            g->fY = FaceAutoClamp(static_cast<f32>(Rand15() % 21 - 10) * 0.001f, -g->fLimitY, g->fLimitY);
         }
     }
     Clock(&g->nStart, &g->nElapsed, nTime);
@@ -207,15 +207,15 @@ void FaceStepGaze(FaceGaze* g, u32 nTime, s32 bStarted, s32 bHint, s32 bHeadTurn
         g->nStart = nTime;
         g->fY += static_cast<f32>(Rand15() % 21 - 10) * 0.0006f;
         g->nInterval = IntervalMs(g->fIntervalScale, 30.0f * 21.0f);
-        g->fX = Clamp(g->fX, -g->fLimitX, g->fLimitX);
-        g->fY = Clamp(g->fY, -g->fLimitY, g->fLimitY);
+        g->fX = FaceAutoClamp(g->fX, -g->fLimitX, g->fLimitX);
+        g->fY = FaceAutoClamp(g->fY, -g->fLimitY, g->fLimitY);
     }
     if (fPull < 0.0f) {
         g->fY = fPull;
     }
     const f32 fStep = bHeadTurning == 1 ? 0.01f : 0.02f;
-    g->fX = Clamp(g->fX, g->fPrevX - fStep, g->fPrevX + fStep);
-    g->fX = Clamp(g->fX, -0.1f, 0.1f);
+    g->fX = FaceAutoClamp(g->fX, g->fPrevX - fStep, g->fPrevX + fStep);
+    g->fX = FaceAutoClamp(g->fX, -0.1f, 0.1f);
     g->fPrevX = g->fX;
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-f32 Clamp(f32 f, f32 lo, f32 hi)
+f32 FaceCommandsClamp(f32 f, f32 lo, f32 hi)
 {
     return f < lo ? lo : f > hi ? hi : f;
 }
@@ -28,7 +28,7 @@ bool PoseTween(FacePoseTween* t, s32 nDuration, f32 x, f32 y, f32 z, f32 fFourth
     Retarget(&t->aValue[0], x);
     Retarget(&t->aValue[1], y);
     Retarget(&t->aValue[2], z);
-    Retarget(&t->aValue[3], Clamp(fFourth, 0.0f, 1.0f));
+    Retarget(&t->aValue[3], FaceCommandsClamp(fFourth, 0.0f, 1.0f));
     return true;
 }
 
@@ -51,10 +51,10 @@ void FaceSetLook(FaceInstance* p, s32 nDuration, f32 x, f32 y, f32 fScale)
         return;
     }
     FaceLook& l = p->sLook;
-    const f32 ex = Clamp((2.0f * x - 1.0f) * 0.2f, l.afEyeXLimit[0], l.afEyeXLimit[1]);
-    const f32 ey = Clamp((2.0f * y - 1.0f) * 0.1f, l.afEyeYLimit[0], l.afEyeYLimit[1]);
-    const f32 ax = Clamp(10.0f * (2.0f * y - 1.0f), l.afAngleLimit[0], l.afAngleLimit[1]);
-    const f32 ay = Clamp(-10.0f * (2.0f * x - 1.0f), l.afAngleLimit[0], l.afAngleLimit[1]);
+    const f32 ex = FaceCommandsClamp((2.0f * x - 1.0f) * 0.2f, l.afEyeXLimit[0], l.afEyeXLimit[1]);
+    const f32 ey = FaceCommandsClamp((2.0f * y - 1.0f) * 0.1f, l.afEyeYLimit[0], l.afEyeYLimit[1]);
+    const f32 ax = FaceCommandsClamp(10.0f * (2.0f * y - 1.0f), l.afAngleLimit[0], l.afAngleLimit[1]);
+    const f32 ay = FaceCommandsClamp(-10.0f * (2.0f * x - 1.0f), l.afAngleLimit[0], l.afAngleLimit[1]);
     l.nElapsed = 0;
     l.nStart = 0;
     l.nDuration = nDuration;
@@ -62,7 +62,7 @@ void FaceSetLook(FaceInstance* p, s32 nDuration, f32 x, f32 y, f32 fScale)
     Retarget(&l.aValue[1], ey);
     Retarget(&l.aValue[2], ax);
     Retarget(&l.aValue[3], ay);
-    Retarget(&l.sScale, Clamp(fScale, 0.0f, 1.0f));
+    Retarget(&l.sScale, FaceCommandsClamp(fScale, 0.0f, 1.0f));
 }
 
 void FaceSetRanges(FaceInstance* p, const f32* v)
@@ -99,9 +99,9 @@ void FaceSetEyeTarget(FaceInstance* p, s32 nDuration, f32 x, f32 y, f32 fWeight,
     t.nElapsed = 0;
     t.nStart = 0;
     t.nDuration = nDuration;
-    Retarget(&t.sX, Clamp((2.0f * x - 1.0f) * 0.2f, -0.1f, 0.1f));
-    Retarget(&t.sY, Clamp((2.0f * y - 1.0f) * 0.2f, -0.07f, 0.07f));
-    Retarget(&t.sGazeWeight, Clamp(fWeight, 0.0f, 1.0f));
+    Retarget(&t.sX, FaceCommandsClamp((2.0f * x - 1.0f) * 0.2f, -0.1f, 0.1f));
+    Retarget(&t.sY, FaceCommandsClamp((2.0f * y - 1.0f) * 0.2f, -0.07f, 0.07f));
+    Retarget(&t.sGazeWeight, FaceCommandsClamp(fWeight, 0.0f, 1.0f));
     t.bOn = bOn < 0 ? 0 : bOn > 1 ? 1 : bOn;
 }
 
@@ -114,9 +114,9 @@ void FaceSetChannelTargets(FaceInstance* p, s32 nDuration, const f32* pValues, f
     }
     for (s32 i = 0; i < p->nChannelCount; ++i) {
         t.pfFrom[i] = t.pfCurrent[i];
-        t.pfTo[i] = Clamp(pValues[i], 0.0f, 1.0f);
+        t.pfTo[i] = FaceCommandsClamp(pValues[i], 0.0f, 1.0f);
     }
-    Retarget(&t.sIdleGain, Clamp(fIdleGain, 0.0f, 1.0f));
+    Retarget(&t.sIdleGain, FaceCommandsClamp(fIdleGain, 0.0f, 1.0f));
     t.nDuration = nDuration;
     t.nElapsed = 0;
     t.nStart = 0;
@@ -146,7 +146,7 @@ void FaceSetLidFloor(FaceInstance* p, s32 nDuration, f32 fValue)
     t.nStart = 0;
     t.nDuration = nDuration;
     t.fFrom = t.fValue;
-    t.fTo = Clamp(fValue, 0.0f, 1.0f);
+    t.fTo = FaceCommandsClamp(fValue, 0.0f, 1.0f);
 }
 
 void FaceTriggerBlink(FaceInstance* p, s32 nKind, f32 fDepth)
@@ -160,7 +160,7 @@ void FaceTriggerBlink(FaceInstance* p, s32 nKind, f32 fDepth)
     b.nElapsed = 0;
     b.nStart = 0;
     b.sLid.nKind = nKind;
-    b.sLid.fDepth = Clamp(fDepth, 0.0f, 1.0f);
+    b.sLid.fDepth = FaceCommandsClamp(fDepth, 0.0f, 1.0f);
 }
 
 s32 FaceSetLipSyncChannels(FaceInstance* p, s32 a, s32 b, s32 c)

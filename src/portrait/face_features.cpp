@@ -12,28 +12,28 @@
 
 namespace {
 
-constexpr s32 RIGHT = 0;
+constexpr s32 FACE_FEATURES_RIGHT = 0;
 // Largest strip along an outline: 12 columns of 8 ring rows.
 constexpr s32 MAX_STRIP_POINTS = FACE_LINE_CURVE_POINTS / 2 * 8;
 
-bool Is3d(const FaceInstance* p)
+bool FaceFeaturesIs3d(const FaceInstance* p)
 {
     return (p->nModelType & 1) != 0;
 }
 
-FaceHostContext* Ctx()
+FaceHostContext* FaceFeaturesCtx()
 {
     return FaceGetHostContext();
 }
 
 // Vertex i's position straight into the mesh's vertex memory.
-void PutVertex(FaceHostMesh* m, s32 i, f32 x, f32 y, f32 z)
+void FaceFeaturesPutVertex(FaceHostMesh* m, s32 i, f32 x, f32 y, f32 z)
 {
     if (i < 0 || i >= m->nVertexCount) {
         return;
     }
     u32 uStride = 0;
-    u8* v = FaceHostGetMeshVertices(Ctx(), m, &uStride);
+    u8* v = FaceHostGetMeshVertices(FaceFeaturesCtx(), m, &uStride);
     const f32 xyz[3] = {x, y, z};
     std::memcpy(v + static_cast<size_t>(i) * uStride, xyz, sizeof(xyz));
 }
@@ -48,7 +48,7 @@ void ProjectAndPut(const FaceInstance* p, FaceHostMesh* m, f32* pPoints, s32 nCo
     FaceProjectOntoFace(p, pPoints, nCount);
     for (s32 k = 0; k < nCount; ++k) {
         const f32* q = pPoints + 3 * k;
-        PutVertex(m, k, 4.0f * q[0] - 2.0f, 4.0f * q[1] - 2.0f + fAddY, q[2] + fAddZ);
+        FaceFeaturesPutVertex(m, k, 4.0f * q[0] - 2.0f, 4.0f * q[1] - 2.0f + fAddY, q[2] + fAddZ);
     }
 }
 
@@ -61,10 +61,10 @@ void SetPoint(f32* pOut, const f32* a, const f32* b, f32 t)
 // Bind, tint, record and draw one mesh.
 void DrawPiece(FaceInstance* p, FaceHostMesh* m, FaceTexture* pTexture, const f32* pTint, s32 nDrawId)
 {
-    FaceHostSetTexture(Ctx(), pTexture);
-    FaceHostSetMeshTint(Ctx(), m, pTint[0], pTint[1], pTint[2], pTint[3]);
+    FaceHostSetTexture(FaceFeaturesCtx(), pTexture);
+    FaceHostSetMeshTint(FaceFeaturesCtx(), m, pTint[0], pTint[1], pTint[2], pTint[3]);
     FaceRecordDrawState(p, nDrawId, 1);
-    FaceHostDrawMesh(Ctx(), m);
+    FaceHostDrawMesh(FaceFeaturesCtx(), m);
 }
 
 void DrawWhite(FaceInstance* p, FaceHostMesh* m, FaceTexture* pTexture, f32 fAlpha, s32 nDrawId)
@@ -108,7 +108,7 @@ void PutListOrRegion(FaceHostMesh* m, const FaceMeshGroup* pGroup, const s32* an
 {
     auto put = [&](s32 k, s32 i) {
         if (i >= 0 && i < nPoints) {
-            PutVertex(m, k, 4.0f * pPoints[3 * i] - 2.0f, 4.0f * pPoints[3 * i + 1] - 2.0f, pDepth[i]);
+            FaceFeaturesPutVertex(m, k, 4.0f * pPoints[3 * i] - 2.0f, 4.0f * pPoints[3 * i + 1] - 2.0f, pDepth[i]);
         }
     };
     if (pGroup->nPointCount > 0 && pGroup->pPoints != nullptr) {
@@ -143,7 +143,7 @@ void FaceDrawEyeRing(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fLid,
     if (pTexture == nullptr) {
         return;
     }
-    FaceHostMesh* const* ap = nEye == RIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh* const* ap = nEye == FACE_FEATURES_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     FaceHostMesh* m = ap[nRingKind == 0 ? 1 : 0];
     s32 anUpper[FACE_LINE_CURVE_POINTS], anLower[FACE_LINE_CURVE_POINTS], R = 0;
     const s32 N = FaceEyeRingShape(p, nEye, &R, anUpper, anLower);
@@ -176,7 +176,7 @@ void FaceDrawEyeRing(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fLid,
         ProjectAndPut(p, m, pts, N * R, 0.0f, 0.0f);
     }
     f32 a = fLidAlpha;
-    if (Is3d(p) && (nRingKind == 0 || nRingKind == 1)) {
+    if (FaceFeaturesIs3d(p) && (nRingKind == 0 || nRingKind == 1)) {
         a *= 0.9f;
     }
     if (fAlpha != 1.0f) {
@@ -213,7 +213,7 @@ void FaceDrawLidBlur(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fLid,
         }
     }
     ProjectAndPut(p, m, pts, 5 * n, 0.0f, 0.0f);
-    DrawWhite(p, m, pTexture, fLidAlpha * (Is3d(p) ? 0.9f : 1.0f) * fAlpha, 24 + (nEye & 1));
+    DrawWhite(p, m, pTexture, fLidAlpha * (FaceFeaturesIs3d(p) ? 0.9f : 1.0f) * fAlpha, 24 + (nEye & 1));
 }
 
 void FaceDrawLashShadow(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fLid, f32 fLidAlpha, f32 fFloor,
@@ -277,7 +277,7 @@ void FaceDrawMouthShadow(FaceInstance* p, FaceTexture* pTexture, f32 fAlpha)
 
 void FaceDrawBrow(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fAlpha)
 {
-    FaceHostMesh* m = nEye == RIGHT ? p->pMeshBrowR : p->pMeshBrowL;
+    FaceHostMesh* m = nEye == FACE_FEATURES_RIGHT ? p->pMeshBrowR : p->pMeshBrowL;
     if (pTexture == nullptr || m == nullptr) {
         return;
     }
@@ -292,9 +292,9 @@ void FaceDrawBrow(FaceInstance* p, s32 nEye, FaceTexture* pTexture, f32 fAlpha)
     if (pPoints == nullptr || pDepth == nullptr) {
         return;
     }
-    PutListOrRegion(m, &p->aMeshGroup[nEye == RIGHT ? 2 : 1], nEye == RIGHT ? p->anBrowRegionR : p->anBrowRegionL,
+    PutListOrRegion(m, &p->aMeshGroup[nEye == FACE_FEATURES_RIGHT ? 2 : 1], nEye == FACE_FEATURES_RIGHT ? p->anBrowRegionR : p->anBrowRegionL,
                     GridColumns(p), pPoints, nPoints < nDepths ? nPoints : nDepths, pDepth);
-    DrawWhite(p, m, pTexture, fAlpha, nEye == RIGHT ? 15 : 16);
+    DrawWhite(p, m, pTexture, fAlpha, nEye == FACE_FEATURES_RIGHT ? 15 : 16);
 }
 
 void FaceDrawTeeth(FaceInstance* p, f32 sx, f32 sy, s32 nPart, FaceTexture* pTexture, f32 fDrop, f32 fDepthOffset,
@@ -313,7 +313,7 @@ void FaceDrawTeeth(FaceInstance* p, f32 sx, f32 sy, s32 nPart, FaceTexture* pTex
             const f32 y =
                 sy / 2.0f - (1.0f - rc[3] + (rc[3] - rc[1]) * static_cast<f32>(r) / 4.0f) * sy + my + fDrop;
             const f32 z = FaceSampleFaceDepth(p, x / 4.0f + 0.5f, y / 4.0f + 0.5f) + fDepthOffset;
-            PutVertex(m, r * 9 + j, x, y, z);
+            FaceFeaturesPutVertex(m, r * 9 + j, x, y, z);
         }
     }
     // The mesh keeps the colour the build gave it (darker for the 3-D model).
@@ -342,7 +342,7 @@ void FaceDrawMouth(FaceInstance* p, FaceTexture* pTexture, f32 fAlpha)
 void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle, f32 fAlpha)
 {
     const s32 e0 = nEye & 1;
-    FaceHostMesh* const* q = e0 == RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+    FaceHostMesh* const* q = e0 == FACE_FEATURES_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
     for (s32 k = 0; k < 5; ++k) {
         if (q[k] == nullptr) {
             return;
@@ -363,16 +363,16 @@ void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle,
     const FaceCurve& corners = p->aCurve[1 + e0];
     const f32 fOuterX = corners.afPoint[3][0], fInnerX = corners.afPoint[0][0];
 
-    const f32 e = (e0 == RIGHT ? 18.0f : -18.0f) * s;
+    const f32 e = (e0 == FACE_FEATURES_RIGHT ? 18.0f : -18.0f) * s;
     const f32 qs = 8.0f * s, t = 10.0f * s, u = b / 12750.0f;
     const f32 C = (S[0] - 0.5f) * 4.0f + P[0] - e;
     const f32 o = e != 0.0f ? ((fOuterX + 0.01f - 0.5f) * 4.0f - C) / (2.0f * e) : 0.0f;
     const f32 mi = e != 0.0f ? ((fInnerX - 0.01f - 0.5f) * 4.0f - C) / (2.0f * e) : 0.0f;
-    const s32 nBase = e0 == RIGHT ? 1 : 6;
+    const s32 nBase = e0 == FACE_FEATURES_RIGHT ? 1 : 6;
 
     auto quad = [&](s32 k, s32 nPart, const f32* tint, f32 x0, f32 x1, f32 y0, f32 y1) {
-        FaceHostSetMeshTint(Ctx(), q[k], tint[0], tint[1], tint[2], tint[3]);
-        FaceHostSetTexture(Ctx(), FaceGetPartTexture(p, nPart));
+        FaceHostSetMeshTint(FaceFeaturesCtx(), q[k], tint[0], tint[1], tint[2], tint[3]);
+        FaceHostSetTexture(FaceFeaturesCtx(), FaceGetPartTexture(p, nPart));
         FaceRecordDrawState(p, nBase + k, 1);
         FaceSetQuadAndDraw(q[k], x0, x1, y0, y1, 0.0f);
     };
@@ -407,19 +407,19 @@ void FaceDrawEyeball(FaceInstance* p, s32 nEye, const f32* P, const f32* pAngle,
 void FaceDrawFlatEye(FaceInstance* p, s32 nEye, const f32* pPos, f32 fAlpha, s32 nBase)
 {
     const s32 e = nEye & 1;
-    FaceHostMesh* const* q = e == RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+    FaceHostMesh* const* q = e == FACE_FEATURES_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
     if (q[0] == nullptr || q[2] == nullptr || q[4] == nullptr) {
         return;
     }
-    const f32* pSocket = p->aCurve[10].afPoint[e == RIGHT ? 1 : 0];
+    const f32* pSocket = p->aCurve[10].afPoint[e == FACE_FEATURES_RIGHT ? 1 : 0];
     const f32 cx = 4.0f * pSocket[0] - 2.0f, cy = 4.0f * pSocket[1] - 2.0f;
     const s32 anSlot[3] = {8 + e, 6 + e, 10 + e};
-    const s32 nFirst = nBase + (e == RIGHT ? 1 : 6);
+    const s32 nFirst = nBase + (e == FACE_FEATURES_RIGHT ? 1 : 6);
     auto draw = [&](s32 k, s32 nSlot, s32 nDrawId) {
         FaceRecordDrawState(p, nDrawId, 1);
-        FaceHostSetMeshTint(Ctx(), q[k], 1.0f, 1.0f, 1.0f, fAlpha);
-        FaceHostSetTexture(Ctx(), FaceGetPartTexture(p, nSlot));
-        FaceHostDrawMesh(Ctx(), q[k]);
+        FaceHostSetMeshTint(FaceFeaturesCtx(), q[k], 1.0f, 1.0f, 1.0f, fAlpha);
+        FaceHostSetTexture(FaceFeaturesCtx(), FaceGetPartTexture(p, nSlot));
+        FaceHostDrawMesh(FaceFeaturesCtx(), q[k]);
     };
     FaceSaveWorld();
     FaceMulWorldPose(0, 0, 0, 0, 0, 0, cx, cy, 0.0f);
@@ -446,7 +446,7 @@ void FaceDrawBackdrop(FaceInstance* p)
     FaceSaveWorld();
     FaceMulWorldPose(0, 0, 0, 0, 0, 0, 0.0f, 0.0f, -7.0f);
     FaceApplyWorld();
-    FaceHostSetMeshTint(Ctx(), m, 1.0f, 1.0f, 1.0f, 1.0f);
+    FaceHostSetMeshTint(FaceFeaturesCtx(), m, 1.0f, 1.0f, 1.0f, 1.0f);
     // The host's pass hooks around the backdrop do nothing here; the
     // mirror shows the pass for a host that rebuilds it from the records.
     p->nCurHookMode = 2;

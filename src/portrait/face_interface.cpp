@@ -14,7 +14,7 @@ FaceLayerRecord* FindLayer(const FaceInstance* p, s32 nLayerId)
     return nullptr;
 }
 
-f32 Clamp01(f32 f)
+f32 FaceInterfaceClamp01(f32 f)
 {
     return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
@@ -100,8 +100,8 @@ s32 FaceSetLayerFade(FaceInstance* p, s32 nLayerId, s32 nWhich, f32 fDuration, f
     }
     if (nWhich == 0 || nWhich == 1) {
         FaceLayerFade& f = (nWhich == 0 ? p->asLayerFadeIn : p->asLayerFadeOut)[nLayerId];
-        f.fDuration = Clamp01(fDuration);
-        f.fDelay = Clamp01(fDelay);
+        f.fDuration = FaceInterfaceClamp01(fDuration);
+        f.fDelay = FaceInterfaceClamp01(fDelay);
     }
     return 1;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool HasRecords(const FaceInstance* p)
+bool FaceLayersHasRecords(const FaceInstance* p)
 {
     return p->nLayerCount > 0 && p->pLayers != nullptr;
 }
@@ -19,7 +19,7 @@ bool HasRecords(const FaceInstance* p)
 // Index of the first record with the id, −1 when none.
 s32 FindRecord(const FaceInstance* p, s32 nLayerId)
 {
-    for (s32 i = 0; HasRecords(p) && i < p->nLayerCount; ++i) {
+    for (s32 i = 0; FaceLayersHasRecords(p) && i < p->nLayerCount; ++i) {
         if (p->pLayers[i].nLayerId == nLayerId) {
             return i;
         }
@@ -32,7 +32,7 @@ bool IsPresent(const FaceInstance* p, s32 nLayerId)
     if (nLayerId < 0 || nLayerId >= FACE_SLOT_MAP_SIZE) {
         return false;
     }
-    return !HasRecords(p) || nLayerId == FACE_BASE_LAYER_ID || FindRecord(p, nLayerId) >= 0;
+    return !FaceLayersHasRecords(p) || nLayerId == FACE_BASE_LAYER_ID || FindRecord(p, nLayerId) >= 0;
 }
 
 // Slot of an id in a family without records.
@@ -56,7 +56,7 @@ f32* FamilyTable(const FaceInstance* p, s32 nLayerId, f32* const* ppTables, s32 
     if (!IsPresent(p, nLayerId)) {
         return nullptr;
     }
-    if (!HasRecords(p)) {
+    if (!FaceLayersHasRecords(p)) {
         return nNoRecordSlot < nSlots && ppTables != nullptr ? ppTables[nNoRecordSlot] : nullptr;
     }
     return SlotTable(ppTables, nSlots, abMap[nLayerId]);
@@ -204,7 +204,7 @@ s32 FaceLayerMeshIndex(const FaceInstance* p, s32 nLayerId)
     if (p->pMeshes == nullptr || p->nMeshCount <= 0 || !IsPresent(p, nLayerId)) {
         return -1;
     }
-    const s32 i = HasRecords(p) && nLayerId != FACE_BASE_LAYER_ID ? FindRecord(p, nLayerId) : -1;
+    const s32 i = FaceLayersHasRecords(p) && nLayerId != FACE_BASE_LAYER_ID ? FindRecord(p, nLayerId) : -1;
     if (i < 0) {
         return 0;
     }
@@ -218,7 +218,7 @@ s32 FaceLayerPointCount(const FaceInstance* p, s32 nLayerId)
     if (m == nullptr || m->pPoints == nullptr || m->nPointCount <= 0) {
         return 0;
     }
-    if (HasRecords(p)) {
+    if (FaceLayersHasRecords(p)) {
         // Tables of an id follow one of its records (the last one with a
         // repeated id): take the fewest points of any of them.
         s32 n = m->nPointCount;
@@ -253,7 +253,7 @@ const u16* FaceGetLayerIndices(const FaceInstance* p, s32 nLayerId, s32* pCount)
 f32* FaceGetLayerPoints(const FaceInstance* p, s32 nLayerId, s32* pCount)
 {
     *pCount = 0;
-    if (HasRecords(p) && p->nVersion <= 32 && nLayerId == 1) {
+    if (FaceLayersHasRecords(p) && p->nVersion <= 32 && nLayerId == 1) {
         return nullptr;
     }
     f32* t = FamilyTable(p, nLayerId, p->ppPointPos, p->nPointPosSlots, p->abPointPosSlot, DefaultSlot(nLayerId));
@@ -274,7 +274,7 @@ f32* FaceGetLayerTorsoWeights(const FaceInstance* p, s32 nLayerId)
         return nullptr;
     }
     if (p->nVersion >= 37) {
-        if (!HasRecords(p) || !IsPresent(p, nLayerId)) {
+        if (!FaceLayersHasRecords(p) || !IsPresent(p, nLayerId)) {
             return nullptr;
         }
         return SlotTable(p->ppPointZWeight, p->nPointZWeightSlots, p->abPointZWeightSlot[nLayerId]);
@@ -432,7 +432,7 @@ void FaceDrawLayerFlat(FaceInstance* p, s32 nLayerId, FaceTexture* pTexture, f32
 
 s32 FaceDrawExtraLayer(FaceInstance* p, s32 i)
 {
-    if (!HasRecords(p) || i < 0 || i >= p->nLayerCount) {
+    if (!FaceLayersHasRecords(p) || i < 0 || i >= p->nLayerCount) {
         return 0;
     }
     const FaceLayerRecord& r = p->pLayers[i];

@@ -12,12 +12,12 @@ constexpr s32 MAX_SEGMENT_MS = 2000;
 constexpr s32 EXPRESSION_OFF_MS = 500;
 constexpr s32 EXPRESSION_MIN_LEAD = 10;
 
-f32 Clamp01(f32 f)
+f32 FaceLipsyncClamp01(f32 f)
 {
     return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
 
-s32 Elapsed(u32 nTime, u32 nStart)
+s32 FaceLipsyncElapsed(u32 nTime, u32 nStart)
 {
     return static_cast<s32>(nTime - nStart);
 }
@@ -68,7 +68,7 @@ void FaceStartLipSync(FaceInstance* p, FaceHostLipSyncClip* c, s32 nLead, s32 nT
         FaceSetLastError(FACE_ERROR_ARGUMENT);
         return;
     }
-    c->fGain = Clamp01(c->fGain);
+    c->fGain = FaceLipsyncClamp01(c->fGain);
     FaceLipSync& l = p->sLipSync;
     FaceMouthShapes& m = l.sMouth;
     m.nElapsed = 0;
@@ -124,7 +124,7 @@ void FaceResumeLipSync(FaceInstance* p)
 void FaceSetLipSyncProgress(FaceInstance* p, f32 fProgress)
 {
     if (p != nullptr) {
-        p->sLipSync.fProgress = Clamp01(fProgress);
+        p->sLipSync.fProgress = FaceLipsyncClamp01(fProgress);
         p->sLipSync.bResync = 1;
     }
 }
@@ -202,7 +202,7 @@ s32 FaceStepLipSync(FaceLipSync* l, u32 nTime)
         l->nStart = nTime;
     }
     if (l->nPhase != FACE_LIP_HELD) {
-        l->nElapsed = Elapsed(nTime, l->nStart);
+        l->nElapsed = FaceLipsyncElapsed(nTime, l->nStart);
     }
     for (f32& f : l->sMouth.afShape) {
         f = 0.0f;
@@ -262,7 +262,7 @@ s32 FaceStepExpression(FaceInstance* p, u32 nTime, FaceLipSync* l, FaceExpressio
         x->nStart = nTime;
     }
     if (l->nPhase != FACE_LIP_HELD) {
-        x->nElapsed = Elapsed(nTime, x->nStart);
+        x->nElapsed = FaceLipsyncElapsed(nTime, x->nStart);
     }
     if (x->nRow < 0 || x->nRow >= p->nExpressionCount || p->pExpressions == nullptr) {
         return 1;

@@ -9,20 +9,20 @@
 
 namespace {
 
-constexpr s32 RIGHT = 0;
+constexpr s32 FACE_MESH_BUILD_RIGHT = 0;
 
-s32 OutOfMemory()
+s32 FaceMeshBuildOutOfMemory()
 {
     FaceSetLastError(FACE_ERROR_MEMORY);
     return 0;
 }
 
-bool Is3d(const FaceInstance* p)
+bool FaceMeshBuildIs3d(const FaceInstance* p)
 {
     return (p->nModelType & 1) != 0;
 }
 
-FaceHostContext* Ctx()
+FaceHostContext* FaceMeshBuildCtx()
 {
     return FaceGetHostContext();
 }
@@ -43,7 +43,7 @@ const f32* OutlinePoint(const FaceInstance* p, s32 nEye, s32 i)
 // Inset and outset of an eye, and its lid fold-out.
 void EyeParams(const FaceInstance* p, s32 nEye, f32* pInset, f32* pOutset, f32* pFold)
 {
-    if (Is3d(p)) {
+    if (FaceMeshBuildIs3d(p)) {
         *pInset = p->aLineCurve[nEye].afParam[0];
         *pOutset = p->aLineCurve[nEye].afParam[1];
         *pFold = 0.8f;
@@ -63,8 +63,8 @@ void Lerp(const f32* a, const f32* b, f32 t, f32* pOut)
 // A grid mesh, or 0 with the error when it cannot be allocated.
 s32 NewGrid(FaceHostMesh** ppOut, s32 nColumns, s32 nRows, s32 bColours)
 {
-    *ppOut = FaceHostCreateGridMesh(Ctx(), nColumns, nRows, bColours);
-    return *ppOut != nullptr ? 1 : OutOfMemory();
+    *ppOut = FaceHostCreateGridMesh(FaceMeshBuildCtx(), nColumns, nRows, bColours);
+    return *ppOut != nullptr ? 1 : FaceMeshBuildOutOfMemory();
 }
 
 // Alpha per vertex of a colour mesh (white).
@@ -83,7 +83,7 @@ s32 SetAlphas(FaceInstance* p, FaceHostMesh* pMesh, s32 nColumns, s32 nRows, f32
             v[3] = pAlpha(j, r, nColumns, nRows, fArg);
         }
     }
-    FaceHostSetMeshColours(Ctx(), pMesh, c);
+    FaceHostSetMeshColours(FaceMeshBuildCtx(), pMesh, c);
     return 1;
 }
 
@@ -104,7 +104,7 @@ s32 StripUvs(FaceInstance* p, FaceHostMesh* pMesh, const FaceUvMap& m, s32 nColu
             t[1] = m.va + pRowV[r] * (m.vb - m.va);
         }
     }
-    FaceHostSetMeshUVs(Ctx(), pMesh, uv);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), pMesh, uv);
     return 1;
 }
 
@@ -113,7 +113,7 @@ s32 StripUvs(FaceInstance* p, FaceHostMesh* pMesh, const FaceUvMap& m, s32 nColu
 void QuadUvs(FaceHostMesh* pQuad, f32 ua, f32 va, f32 ub, f32 vb)
 {
     const f32 uv[8] = {ua, vb, ub, vb, ua, va, ub, va};
-    FaceHostSetMeshUVs(Ctx(), pQuad, uv);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), pQuad, uv);
 }
 
 s32 BuildQuad(FaceHostMesh** ppOut, const FaceUvMap* pMap)
@@ -149,7 +149,7 @@ s32 BuildSpreadGrid(FaceInstance* p, FaceHostMesh** ppOut, const FaceUvMap& m)
             t[1] = m.va + (1.0f - static_cast<f32>(r) / 4.0f) * (m.vb - m.va);
         }
     }
-    FaceHostSetMeshUVs(Ctx(), *ppOut, uv);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), *ppOut, uv);
     return 1;
 }
 
@@ -202,9 +202,9 @@ s32 BuildListOrRegion(FaceInstance* p, FaceHostMesh** ppOut, const FaceMeshGroup
     }
     const s32 nVertices = static_cast<s32>(list.size());
     if (bList) {
-        *ppOut = FaceHostCreateMesh(Ctx(), nColumns, nRows, nVertices, nIndices, 0);
+        *ppOut = FaceHostCreateMesh(FaceMeshBuildCtx(), nColumns, nRows, nVertices, nIndices, 0);
         if (*ppOut == nullptr) {
-            return nVertices > 0x10000 ? 1 : OutOfMemory();
+            return nVertices > 0x10000 ? 1 : FaceMeshBuildOutOfMemory();
         }
         // Indices past the list would read past the vertices: they name vertex 0.
         for (s32 k = 0; k < nIndices; ++k) {
@@ -225,7 +225,7 @@ s32 BuildListOrRegion(FaceInstance* p, FaceHostMesh** ppOut, const FaceMeshGroup
         const f32 y = pPoints != nullptr && i < nPoints ? pPoints[2 * i + 1] : 0.0f;
         fnUv(x, y, uv + 2 * k);
     }
-    FaceHostSetMeshUVs(Ctx(), *ppOut, uv);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), *ppOut, uv);
     return 1;
 }
 
@@ -253,7 +253,7 @@ s32 BuildAnchorMesh(FaceInstance* p, FaceHostMesh** ppOut, s32 nAnchor, s32* anR
     AnchorRegion(p, nAnchor, anRegion, afOrigin);
     s32 nPoints = 0;
     const f32* pFace = FaceGetLayerBasePoints(p, 0, &nPoints);
-    const FaceMeshGroup* pGroup = &p->aMeshGroup[nAnchor == RIGHT ? 2 : 1];
+    const FaceMeshGroup* pGroup = &p->aMeshGroup[nAnchor == FACE_MESH_BUILD_RIGHT ? 2 : 1];
     return BuildListOrRegion(p, ppOut, pGroup, anRegion, pFace, nPoints, [&](f32 x, f32 y, f32* pOut) {
         FaceMapUv(map, (x - afOrigin[0]) * 4.0f, (y - afOrigin[1]) * 4.0f, pOut);
     });
@@ -383,7 +383,7 @@ f32* CFaceScratch::Take(s32 nSlot, size_t uBytes)
     }
     f32* pOwned = static_cast<f32*>(FaceCalloc(uBytes != 0 ? uBytes : 4, 1));
     if (pOwned == nullptr) {
-        OutOfMemory();
+        FaceMeshBuildOutOfMemory();
         return nullptr;
     }
     m_apOwned[nSlot] = pOwned;
@@ -403,7 +403,7 @@ s32 FaceBuildMouthMesh(FaceInstance* p)
         r[2] = FaceFindColumn(g, p->afShape[8]) + 1;
         r[1] = FaceFindRow(g, p->afShape[7]);
         r[3] = FaceFindRow(g, p->afShape[9]) + 1;
-        ClampRegion(g, r, !Is3d(p));
+        ClampRegion(g, r, !FaceMeshBuildIs3d(p));
     }
     s32 nPoints = 0;
     const f32* pMouth = FaceGetLayerBasePoints(p, FACE_BASE_LAYER_ID, &nPoints);
@@ -414,7 +414,7 @@ s32 FaceBuildMouthMesh(FaceInstance* p)
 
 s32 FaceBuildEyeRingUVs(FaceInstance* p, s32 nEye)
 {
-    FaceHostMesh** ap = nEye == RIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh** ap = nEye == FACE_MESH_BUILD_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     if (ap[0] == nullptr || ap[1] == nullptr) {
         return 1;
     }
@@ -449,14 +449,14 @@ s32 FaceBuildEyeRingUVs(FaceInstance* p, s32 nEye)
             FaceMapUv(lash, P[0], P[1], uvLash + 2 * (row * N + j));
         }
     }
-    FaceHostSetMeshUVs(Ctx(), ap[0], uvSkin);
-    FaceHostSetMeshUVs(Ctx(), ap[1], uvLash);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), ap[0], uvSkin);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), ap[1], uvLash);
     return 1;
 }
 
 s32 FaceBuildEyeRingMeshes(FaceInstance* p, s32 nEye)
 {
-    FaceHostMesh** ap = nEye == RIGHT ? p->apEyeRingR : p->apEyeRingL;
+    FaceHostMesh** ap = nEye == FACE_MESH_BUILD_RIGHT ? p->apEyeRingR : p->apEyeRingL;
     s32 anUpper[FACE_LINE_CURVE_POINTS], anLower[FACE_LINE_CURVE_POINTS], R = 0;
     const s32 N = RingShape(p, nEye, &R, anUpper, anLower);
     if (N < 2) {
@@ -473,9 +473,9 @@ s32 FaceBuildEyeRingMeshes(FaceInstance* p, s32 nEye)
 
 s32 FaceBuildBrowMesh(FaceInstance* p, s32 nEye)
 {
-    const FaceUvMap map = FacePartUvMap(p, nEye == RIGHT ? 14 : 15);
-    return BuildAnchorMesh(p, nEye == RIGHT ? &p->pMeshBrowR : &p->pMeshBrowL, nEye,
-                           nEye == RIGHT ? p->anBrowRegionR : p->anBrowRegionL, map);
+    const FaceUvMap map = FacePartUvMap(p, nEye == FACE_MESH_BUILD_RIGHT ? 14 : 15);
+    return BuildAnchorMesh(p, nEye == FACE_MESH_BUILD_RIGHT ? &p->pMeshBrowR : &p->pMeshBrowL, nEye,
+                           nEye == FACE_MESH_BUILD_RIGHT ? p->anBrowRegionR : p->anBrowRegionL, map);
 }
 
 s32 FaceBuildAnchorPartMesh(FaceInstance* p, s32 nRecord, s32 nAnchor)
@@ -491,11 +491,11 @@ s32 FaceBuildTeethMeshes(FaceInstance* p)
         !BuildSpreadGrid(p, &p->pMeshTeethLower, FacePartUvMap(p, 3))) {
         return 0;
     }
-    if (Is3d(p)) {
+    if (FaceMeshBuildIs3d(p)) {
         f32 b = (p->afShape[10] + p->afShape[11]) / 2.0f / 35.0f;
         b = b < 1.0f ? b : 1.0f;
         for (FaceHostMesh* m : {p->pMeshTeethUpper, p->pMeshTeethLower}) {
-            FaceHostSetMeshTint(Ctx(), m, 0.75f * b, 0.75f * b, 0.65f * b, 1.0f);
+            FaceHostSetMeshTint(FaceMeshBuildCtx(), m, 0.75f * b, 0.75f * b, 0.65f * b, 1.0f);
         }
     }
     return 1;
@@ -564,7 +564,7 @@ s32 FaceBuildLidBlurMesh(FaceInstance* p, s32 nEye)
             FaceMapUv(map, P[0], P[1], uv + 2 * (r * n + j));
         }
     }
-    FaceHostSetMeshUVs(Ctx(), *pp, uv);
+    FaceHostSetMeshUVs(FaceMeshBuildCtx(), *pp, uv);
     return 1;
 }
 
@@ -573,9 +573,9 @@ s32 FaceBuildEyeQuads(FaceInstance* p)
     static const s32 k3d[5] = {16, 17, 18, 19, 0};
     static const s32 kFlat[2][5] = {{8, -1, 6, -1, 10}, {9, -1, 7, -1, 11}};
     for (s32 e = 0; e < 2; ++e) {
-        FaceHostMesh** ap = e == RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
+        FaceHostMesh** ap = e == FACE_MESH_BUILD_RIGHT ? p->apEyeQuadR : p->apEyeQuadL;
         for (s32 q = 0; q < 5; ++q) {
-            const s32 nPart = Is3d(p) ? k3d[q] : kFlat[e][q];
+            const s32 nPart = FaceMeshBuildIs3d(p) ? k3d[q] : kFlat[e][q];
             const FaceUvMap map = nPart >= 0 ? FacePartUvMap(p, nPart) : FaceUvMap{};
             if (!BuildQuad(&ap[q], nPart >= 0 ? &map : nullptr)) {
                 return 0;

@@ -28,7 +28,7 @@ static_assert(sizeof(FaceCurve) == CURVE_BYTES && sizeof(FaceLineCurve) == LINE_
 static_assert(sizeof(FaceChannel) == CHANNEL_BYTES && sizeof(FaceChannelAttachments) == ATTACH_BYTES);
 
 // Failure of a read: the error word and the result 0.
-s32 Fail(s32 nError)
+s32 FaceMotionFail(s32 nError)
 {
     FaceSetLastError(nError);
     return 0;
@@ -82,7 +82,7 @@ s32 ReadShape(MotionRead& r)
         r.cur.SkipPadding(2 * LINE_CURVE_BYTES + static_cast<size_t>(nShape) * 4);
     }
     if (!r.cur.Ok()) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (r.bSwap) {
         FaceSwapShapeBlock(p->aCurve, p->aLineCurve, p->afShape);
@@ -107,12 +107,12 @@ s32 ReadShape(MotionRead& r)
     }
     for (const FaceCurve& c : p->aCurve) {
         if (c.nPointCount < 0 || c.nPointCount > FACE_CURVE_POINTS) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
     }
     for (const FaceLineCurve& c : p->aLineCurve) {
         if (c.nPointCount < 0 || c.nPointCount > FACE_LINE_CURVE_POINTS) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
     }
     return 1;
@@ -123,26 +123,26 @@ s32 ReadChannels(MotionRead& r)
     FaceInstance* p = r.pInst;
     s32 n = 0;
     if (!r.cur.CellS32(&n)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (n < 0) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->nChannelCount = n;
     r.cur.Run(p->afAnimHeader, HEADER_FLOATS_BYTES);
     if (!r.cur.Ok() || !FitsRecords(r.cur, n, CHANNEL_BYTES, CHANNEL_STRIDE)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->pChannels = static_cast<FaceChannel*>(FaceCalloc(static_cast<size_t>(n), CHANNEL_BYTES));
     if (p->pChannels == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     for (s32 i = 0; i < n; ++i) {
         r.cur.Copy(&p->pChannels[i], CHANNEL_BYTES);
         r.cur.SkipPadding(CHANNEL_BYTES);
     }
     if (!r.cur.Ok()) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (r.bSwap) {
         FaceSwapChannels(p->afAnimHeader, p->pChannels, n);
@@ -150,21 +150,21 @@ s32 ReadChannels(MotionRead& r)
 
     p->pChannelEx = static_cast<FaceChannelAttachments*>(FaceCalloc(static_cast<size_t>(n), ATTACH_BYTES));
     if (p->pChannelEx == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     for (s32 i = 0; i < n; ++i) {
         FaceDefaultAttachments(&p->pChannelEx[i]);
     }
     if (r.v >= 16) {
         if (!FitsRecords(r.cur, n, ATTACH_BYTES, ATTACH_STRIDE)) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         for (s32 i = 0; i < n; ++i) {
             r.cur.Copy(&p->pChannelEx[i], ATTACH_BYTES);
             r.cur.SkipPadding(ATTACH_BYTES);
         }
         if (!r.cur.Ok()) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (r.bSwap) {
             FaceSwapChannelAttachments(p->pChannelEx, n);
@@ -212,13 +212,13 @@ s32 ReadLayers(MotionRead& r)
     FaceInstance* p = r.pInst;
     s32 nLayers = 0;
     if (r.v >= 2 && !r.cur.CellS32(&nLayers)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (nLayers < 0) {
         nLayers = 0;
     }
     if (nLayers > MAX_LAYER_RECORDS) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     size_t uStored = 60, uStride = 64;
     if (r.v >= 37) {
@@ -229,11 +229,11 @@ s32 ReadLayers(MotionRead& r)
         uStride = 80;
     }
     if (!FitsRecords(r.cur, nLayers, uStored, uStride)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->pLayers = static_cast<FaceLayerRecord*>(FaceCalloc(static_cast<size_t>(nLayers) + 1, sizeof(FaceLayerRecord)));
     if (p->pLayers == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     p->nLayerCount = nLayers;
     s32 nIdCount = 0;
@@ -254,11 +254,11 @@ s32 ReadLayers(MotionRead& r)
             rec.fDepthWeight = 1.0f;
         }
         if (rec.nLayerId < 0 || rec.nLayerId > FACE_MAX_LAYER_ID) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (rec.nMeshIndex > MAX_SLOT_KEY || rec.nDrawKind > MAX_SLOT_KEY || rec.nZMapId > MAX_SLOT_KEY ||
             rec.nTorsoMapId > MAX_SLOT_KEY) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (rec.nLayerId + 1 > nIdCount) {
             nIdCount = rec.nLayerId + 1;
@@ -293,7 +293,7 @@ s32 ReadParts(MotionRead& r)
     p->pParts = static_cast<FacePartRecord*>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(FacePartRecord)));
     p->pPartTextureMode = static_cast<s32*>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(s32)));
     if (p->pParts == nullptr || p->pPartTextureMode == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     const FacePartRecord sDefault = FaceDefaultPartRecord();
     for (s32 i = 0; i < nEntries; ++i) {
@@ -304,19 +304,19 @@ s32 ReadParts(MotionRead& r)
     }
     s32 nParts = 0;
     if (!r.cur.CellS32(&nParts)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (nParts < 0) {
         nParts = 0;
     }
     if (!r.cur.FitsArray(static_cast<size_t>(nParts), PART_STRIDE)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->nPartRecordCount = nParts;
     p->pVariantParts = static_cast<FacePartRecord*>(FaceCalloc(static_cast<size_t>(nParts), sizeof(FacePartRecord)));
     p->pVariantPartFlags = static_cast<s32*>(FaceCalloc(static_cast<size_t>(nParts), sizeof(s32)));
     if (p->pVariantParts == nullptr || p->pVariantPartFlags == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     for (s32 i = 0; i < nParts; ++i) {
         u8 abStored[PART_STRIDE] = {};
@@ -345,19 +345,19 @@ s32 ReadParts(MotionRead& r)
         const s32 nId = rec.nPartId;
         if (nId >= FACE_VARIANT_PART_ID) {
             if (nId > FACE_LAST_VARIANT_PART_ID) {
-                return Fail(FACE_ERROR_FORMAT);
+                return FaceMotionFail(FACE_ERROR_FORMAT);
             }
             p->pVariantParts[p->nVariantPartCount] = rec;
             p->pVariantPartFlags[p->nVariantPartCount] = 1;
             ++p->nVariantPartCount;
         } else {
             if (nId >= nEntries) {
-                return Fail(FACE_ERROR_FORMAT);
+                return FaceMotionFail(FACE_ERROR_FORMAT);
             }
             p->pParts[nId] = rec;
         }
     }
-    return r.cur.Ok() ? 1 : Fail(FACE_ERROR_FORMAT);
+    return r.cur.Ok() ? 1 : FaceMotionFail(FACE_ERROR_FORMAT);
 }
 
 s32 ReadSettings(MotionRead& r)
@@ -367,7 +367,7 @@ s32 ReadSettings(MotionRead& r)
         r.cur.CellS32(&p->nDefaultSlotCount);
         // More tables than layer ids could never be reached.
         if (p->nDefaultSlotCount < 0 || p->nDefaultSlotCount > FACE_SLOT_MAP_SIZE) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
     } else {
         p->nDefaultSlotCount = 4;
@@ -413,7 +413,7 @@ s32 ReadSettings(MotionRead& r)
         }
         p->bHasRange = 1;
     }
-    return r.cur.Ok() ? 1 : Fail(FACE_ERROR_FORMAT);
+    return r.cur.Ok() ? 1 : FaceMotionFail(FACE_ERROR_FORMAT);
 }
 
 // A run of n 32-bit values into a new table (null for n ≤ 0).
@@ -425,11 +425,11 @@ s32 ReadWordRun(MotionRead& r, s32 n, T** ppOut)
         return 1;
     }
     if (!r.cur.FitsArray(static_cast<size_t>(n), 4)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     *ppOut = static_cast<T*>(FaceAlloc(static_cast<size_t>(n) * 4));
     if (*ppOut == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     r.cur.Run(*ppOut, static_cast<size_t>(n) * 4);
     if (r.bSwap) {
@@ -446,11 +446,11 @@ s32 ReadHalfRun(MotionRead& r, s32 n, u16** ppOut)
         return 1;
     }
     if (!r.cur.FitsArray(static_cast<size_t>(n), 2)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     *ppOut = static_cast<u16*>(FaceAlloc(static_cast<size_t>(n) * 2));
     if (*ppOut == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     r.cur.Run(*ppOut, static_cast<size_t>(n) * 2);
     return 1;
@@ -464,18 +464,18 @@ s32 ReadExpressions(MotionRead& r)
     }
     s32 n = 0;
     if (!r.cur.CellS32(&n)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (n <= 0) {
         return 1;
     }
     // Each expression takes at least 11 cells and 32 bytes.
     if (!r.cur.FitsArray(static_cast<size_t>(n), 11 * CELL + 32)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->pExpressions = static_cast<FaceExpression*>(FaceCalloc(static_cast<size_t>(n), sizeof(FaceExpression)));
     if (p->pExpressions == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     p->nExpressionCount = n;
     for (s32 i = 0; i < n; ++i) {
@@ -490,14 +490,14 @@ s32 ReadExpressions(MotionRead& r)
         r.cur.CellF32(&e.fEndGain);
         r.cur.CellS32(&e.nEndDuration);
         if (!r.cur.CellS32(&e.nCountA)) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (!ReadWordRun(r, e.nCountA, &e.pChannelsA) || !ReadWordRun(r, e.nCountA, &e.pRestA) ||
             !ReadWordRun(r, e.nCountA, &e.pTalkA)) {
             return 0;
         }
         if (!r.cur.CellS32(&e.nCountB)) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (!ReadWordRun(r, e.nCountB, &e.pChannelsB) || !ReadWordRun(r, e.nCountB, &e.pRestB) ||
             !ReadWordRun(r, e.nCountB, &e.pTalkB)) {
@@ -506,7 +506,7 @@ s32 ReadExpressions(MotionRead& r)
         r.cur.Copy(e.auTrailing, 16);
         r.cur.Skip(16);
         if (!r.cur.Ok()) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
     }
     return 1;
@@ -534,27 +534,27 @@ s32 ReadMesh(MotionRead& r, FaceMesh* pMesh)
     RawWord(cur, &pMesh->uWord5);
     cur.CellS32(&pMesh->nPointCount);
     if (!cur.Ok() || pMesh->nPointCount < 0 || pMesh->nExtraCount < 0) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     const size_t uPointBytes = static_cast<size_t>(pMesh->nPointCount) * 8;
     if (!cur.Fits(uPointBytes)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     pMesh->pPoints = static_cast<f32*>(FaceAlloc(uPointBytes));
     if (pMesh->pPoints == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     cur.Run(pMesh->pPoints, uPointBytes);
     cur.CellS32(&pMesh->nPointIndexCount);
     if (!cur.Ok() || pMesh->nPointIndexCount < 0) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (!ReadHalfRun(r, pMesh->nPointIndexCount, &pMesh->pPointIndex)) {
         return 0;
     }
     cur.CellS32(&pMesh->nTriangleIndexCount);
     if (!cur.Ok() || pMesh->nTriangleIndexCount < 0) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (!ReadHalfRun(r, pMesh->nTriangleIndexCount, &pMesh->pTriangleIndex)) {
         return 0;
@@ -564,11 +564,11 @@ s32 ReadMesh(MotionRead& r, FaceMesh* pMesh)
     if (pMesh->nExtraCount != 0) {
         for (u32*& pExtra : pMesh->apExtra) {
             if (!r.cur.FitsArray(static_cast<size_t>(pMesh->nExtraCount), 4)) {
-                return Fail(FACE_ERROR_FORMAT);
+                return FaceMotionFail(FACE_ERROR_FORMAT);
             }
             pExtra = static_cast<u32*>(FaceAlloc(static_cast<size_t>(pMesh->nExtraCount) * 4));
             if (pExtra == nullptr) {
-                return Fail(FACE_ERROR_MEMORY);
+                return FaceMotionFail(FACE_ERROR_MEMORY);
             }
             cur.Run(pExtra, static_cast<size_t>(pMesh->nExtraCount) * 4);
         }
@@ -576,12 +576,12 @@ s32 ReadMesh(MotionRead& r, FaceMesh* pMesh)
     pMesh->abColumnLookup = static_cast<u8*>(FaceAlloc(FACE_LOOKUP_SIZE));
     pMesh->abRowLookup = static_cast<u8*>(FaceAlloc(FACE_LOOKUP_SIZE));
     if (pMesh->abColumnLookup == nullptr || pMesh->abRowLookup == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     cur.Run(pMesh->abColumnLookup, FACE_LOOKUP_SIZE);
     cur.Run(pMesh->abRowLookup, FACE_LOOKUP_SIZE);
     if (!cur.Ok()) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (r.bSwap) {
         FaceSwapMesh(pMesh);
@@ -596,34 +596,34 @@ s32 ReadMeshGroup(MotionRead& r, FaceMeshGroup* pGroup)
     RawWord(cur, reinterpret_cast<u32*>(&pGroup->nRows));
     cur.CellS32(&pGroup->nPointCount);
     if (!cur.Ok() || !ReadHalfRun(r, pGroup->nPointCount, &pGroup->pPoints)) {
-        return cur.Ok() ? 0 : Fail(FACE_ERROR_FORMAT);
+        return cur.Ok() ? 0 : FaceMotionFail(FACE_ERROR_FORMAT);
     }
     cur.CellS32(&pGroup->nIndexCount);
     if (!cur.Ok() || !ReadHalfRun(r, pGroup->nIndexCount, &pGroup->pIndices)) {
-        return cur.Ok() ? 0 : Fail(FACE_ERROR_FORMAT);
+        return cur.Ok() ? 0 : FaceMotionFail(FACE_ERROR_FORMAT);
     }
     for (u32& u : pGroup->auWord6) {
         RawWord(cur, &u);
     }
     cur.CellS32(&pGroup->nArrayCount);
     if (!cur.Ok() || pGroup->nArrayCount < 0) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (pGroup->nArrayCount != 0) {
         const size_t uBytes = static_cast<size_t>(pGroup->nArrayCount) * 4;
         for (u32*& pArray : pGroup->apArray) {
             if (!cur.Fits(uBytes)) {
-                return Fail(FACE_ERROR_FORMAT);
+                return FaceMotionFail(FACE_ERROR_FORMAT);
             }
             pArray = static_cast<u32*>(FaceAlloc(uBytes));
             if (pArray == nullptr) {
-                return Fail(FACE_ERROR_MEMORY);
+                return FaceMotionFail(FACE_ERROR_MEMORY);
             }
             cur.Run(pArray, uBytes);
         }
     }
     if (!cur.Ok()) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (r.bSwap) {
         FaceSwapMeshGroup(pGroup);
@@ -640,18 +640,18 @@ s32 ReadMeshes(MotionRead& r)
     s32 nIgnored = 0, n = 0;
     r.cur.CellS32(&nIgnored);
     if (!r.cur.CellS32(&n)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (n <= 0) {
         return 1;
     }
     // A mesh takes at least 13 cells, a point run and two lookup runs.
     if (!r.cur.FitsArray(static_cast<size_t>(n), 13 * CELL + 16 + 2 * 112)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->pMeshes = static_cast<FaceMesh*>(FaceCalloc(static_cast<size_t>(n), sizeof(FaceMesh)));
     if (p->pMeshes == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     p->nMeshCount = n;
     for (s32 i = 0; i < n; ++i) {
@@ -675,7 +675,7 @@ s32 ReadMasks(MotionRead& r)
     }
     s32 n = 0;
     if (!r.cur.CellS32(&n)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (n <= 0) {
         return 1;
@@ -683,21 +683,21 @@ s32 ReadMasks(MotionRead& r)
     const size_t uRun = PaddedLength(static_cast<size_t>(p->nChannelCount));
     if (!r.cur.FitsArray(static_cast<size_t>(n) - 1, uRun) ||
         !r.cur.Fits((static_cast<size_t>(n) - 1) * uRun + static_cast<size_t>(p->nChannelCount))) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     p->ppChannelMask = static_cast<u8**>(FaceCalloc(static_cast<size_t>(n), sizeof(u8*)));
     if (p->ppChannelMask == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     p->nChannelMaskCount = n;
     for (s32 i = 0; i < n; ++i) {
         p->ppChannelMask[i] = static_cast<u8*>(FaceCalloc(static_cast<size_t>(p->nChannelCount), 1));
         if (p->ppChannelMask[i] == nullptr) {
-            return Fail(FACE_ERROR_MEMORY);
+            return FaceMotionFail(FACE_ERROR_MEMORY);
         }
         r.cur.Run(p->ppChannelMask[i], static_cast<size_t>(p->nChannelCount));
     }
-    return r.cur.Ok() ? 1 : Fail(FACE_ERROR_FORMAT);
+    return r.cur.Ok() ? 1 : FaceMotionFail(FACE_ERROR_FORMAT);
 }
 
 // Reads magic and version: 1 with the byte order and version, or 0.
@@ -774,7 +774,7 @@ s32 FaceGetMotionInfo(const void* pBlock, size_t uSize, s32* pVersion, s32* pBud
     bool bSwap = false;
     s32 nVersion = 0;
     if (!ReadHead(pBlock, uSize, &bSwap, &nVersion)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     s32 nFlag = 0, nBudget = 0, nInstance = 0;
     if (nVersion >= 25) {
@@ -782,7 +782,7 @@ s32 FaceGetMotionInfo(const void* pBlock, size_t uSize, s32* pVersion, s32* pBud
         cur.CellS32(&nBudget);
         cur.CellS32(&nInstance);
         if (!cur.Ok()) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         nFlag = 1;
     }
@@ -799,7 +799,7 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
     bool bSwap = false;
     s32 nVersion = 0;
     if (pInst == nullptr || !ReadHead(pBlock, uSize, &bSwap, &nVersion)) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     const u8* b = static_cast<const u8*>(pBlock);
     const s32 v = nVersion < 0 ? 0 : nVersion;
@@ -812,7 +812,7 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
         head.CellS32(&nWork);
         head.CellS32(&nWorkC);
         if (!head.Ok() || nWork < 0 || nWorkC < 0 || uSize < 96) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         pInst->nWorkBufSize = nWork;
         pInst->nWorkBufCSize = nWorkC;
@@ -820,7 +820,7 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
         pInst->pWorkBufB = FaceAlloc(static_cast<size_t>(nWork));
         pInst->pWorkBufC = FaceAlloc(static_cast<size_t>(nWorkC));
         if (pInst->pWorkBufA == nullptr || pInst->pWorkBufB == nullptr || pInst->pWorkBufC == nullptr) {
-            return Fail(FACE_ERROR_MEMORY);
+            return FaceMotionFail(FACE_ERROR_MEMORY);
         }
         cur = CFaceBlockCursor(b, uSize, bSwap, 96);
     } else {
@@ -833,7 +833,7 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
         cur.CellS32(&pInst->nLineCurveMode);
     }
     if (!cur.Ok()) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     if (!ReadShape(r) || !ReadChannels(r) || !ReadLayers(r) || !ReadParts(r) || !ReadSettings(r) ||
         !ReadExpressions(r)) {
@@ -849,7 +849,7 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
     if (v >= 4) {
         s32 nBaked = 0;
         if (!cur.CellS32(&nBaked)) {
-            return Fail(FACE_ERROR_FORMAT);
+            return FaceMotionFail(FACE_ERROR_FORMAT);
         }
         if (ppBaked != nullptr) {
             *ppBaked = nBaked == 1 ? b + cur.Pos() : nullptr;
@@ -858,17 +858,17 @@ s32 FaceReadMotion(const void* pBlock, size_t uSize, FaceInstance* pInst, const 
             *puBakedSize = nBaked == 1 ? uSize - cur.Pos() : 0;
         }
     }
-    return cur.Ok() ? 1 : Fail(FACE_ERROR_FORMAT);
+    return cur.Ok() ? 1 : FaceMotionFail(FACE_ERROR_FORMAT);
 }
 
 s32 FaceCopyBakedData(FaceInstance* p, const u8* pBaked, size_t uSize)
 {
     if (uSize > 0x7FFFFFFFu) {
-        return Fail(FACE_ERROR_FORMAT);
+        return FaceMotionFail(FACE_ERROR_FORMAT);
     }
     u8* pCopy = static_cast<u8*>(FaceAlloc(uSize));
     if (pCopy == nullptr) {
-        return Fail(FACE_ERROR_MEMORY);
+        return FaceMotionFail(FACE_ERROR_MEMORY);
     }
     if (uSize != 0) {
         std::memcpy(pCopy, pBaked, uSize);

@@ -4,7 +4,7 @@
 
 namespace {
 
-f32 Clamp01(f32 f)
+f32 FacePoseClamp01(f32 f)
 {
     return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
@@ -87,8 +87,8 @@ void FacePoseSetLids(FaceInstance* p, s32 nEye, const f32* pSamples, const f32* 
     f32* s = nEye == 0 ? p->afLidR : p->afLidL;
     f32* a = nEye == 0 ? p->afLidAlphaR : p->afLidAlphaL;
     for (s32 i = 0; i < 4; ++i) {
-        s[i] = Clamp01(pSamples[i]);
-        a[i] = Clamp01(pAlphas[i]);
+        s[i] = FacePoseClamp01(pSamples[i]);
+        a[i] = FacePoseClamp01(pAlphas[i]);
     }
 }
 
@@ -103,7 +103,7 @@ f32 FacePoseGetLidFloor(const FaceInstance* p, s32 nEye)
 void FacePoseSetLidFloor(FaceInstance* p, s32 nEye, f32 fValue)
 {
     if (GoodEye(nEye)) {
-        (nEye == 0 ? p->fLidFloorR : p->fLidFloorL) = Clamp01(fValue);
+        (nEye == 0 ? p->fLidFloorR : p->fLidFloorL) = FacePoseClamp01(fValue);
     }
 }
 
@@ -117,6 +117,6 @@ void FacePoseGetChannels(const FaceInstance* p, f32* pValues)
 void FacePoseSetChannels(FaceInstance* p, const f32* pValues)
 {
     for (s32 i = 0; p->pChannelInput != nullptr && i < p->nChannelCount; ++i) {
-        p->pChannelInput[i] = Clamp01(pValues[i]);
+        p->pChannelInput[i] = FacePoseClamp01(pValues[i]);
     }
 }

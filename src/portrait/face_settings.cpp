@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr s32 FIRST_WAVE_CHANNEL = 5;   // channels below are the idle phases'
+constexpr s32 FACE_SETTINGS_FIRST_WAVE_CHANNEL = 5;   // channels below are the idle phases'
 
-void BadArgument()
+void FaceSettingsBadArgument()
 {
     FaceSetLastError(FACE_ERROR_ARGUMENT);
 }
@@ -86,20 +86,20 @@ void StoreFloat(FaceInstance* p, s32 nProperty, f32 fValue)
     // A scale or speed of 0 is refused, and so is one that is no number
     // (NaN or infinite, from a damaged block): the field keeps working.
     if (pField == nullptr || (bZeroRefused && (fValue == 0.0f || !std::isfinite(fValue)))) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     *pField = fValue;
 }
 
-f32 Clamp01(f32 f)
+f32 FaceSettingsClamp01(f32 f)
 {
     return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
 
 bool WaveChannel(const FaceInstance* p, s32 nChannel)
 {
-    return nChannel >= FIRST_WAVE_CHANNEL && nChannel < p->nChannelCount && p->sIdle.pbOn != nullptr;
+    return nChannel >= FACE_SETTINGS_FIRST_WAVE_CHANNEL && nChannel < p->nChannelCount && p->sIdle.pbOn != nullptr;
 }
 
 template <class T>
@@ -246,7 +246,7 @@ void FaceSetAutoSwitch(FaceInstance* p, s32 nProperty, s32 nValue)
 {
     s32* pField = SwitchOf(p, nProperty);
     if (pField == nullptr) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     *pField = nValue;
@@ -256,7 +256,7 @@ s32 FaceGetAutoSwitch(const FaceInstance* p, s32 nProperty)
 {
     const s32* pField = SwitchOf(const_cast<FaceInstance*>(p), nProperty);
     if (pField == nullptr) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return -1;
     }
     return *pField;
@@ -272,7 +272,7 @@ f32 FaceGetAutoFloat(const FaceInstance* p, s32 nProperty)
     bool bZeroRefused = false;
     const f32* pField = FloatOf(const_cast<FaceInstance*>(p), nProperty, &bZeroRefused);
     if (pField == nullptr) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return 0.0f;
     }
     return *pField;
@@ -282,7 +282,7 @@ void FaceSetBlinkWeights(FaceInstance* p, s32 nProperty, const s32* w)
 {
     if (nProperty != 11 || w[0] < 0 || w[1] < 0 || w[2] < 0 ||
         static_cast<s64>(w[0]) + w[1] + w[2] == 0) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     std::memcpy(p->sBlink.anKindWeight, w, sizeof(p->sBlink.anKindWeight));
@@ -291,7 +291,7 @@ void FaceSetBlinkWeights(FaceInstance* p, s32 nProperty, const s32* w)
 void FaceGetBlinkWeights(const FaceInstance* p, s32 nProperty, s32* w)
 {
     if (nProperty != 11) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     std::memcpy(w, p->sBlink.anKindWeight, sizeof(p->sBlink.anKindWeight));
@@ -300,18 +300,18 @@ void FaceGetBlinkWeights(const FaceInstance* p, s32 nProperty, s32* w)
 void FaceSetIdleGains(FaceInstance* p, s32 nProperty, const f32* pGains)
 {
     if (nProperty != 19 || p->sIdle.pfGain == nullptr) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     for (s32 i = 0; i < p->nChannelCount; ++i) {
-        p->sIdle.pfGain[i] = Clamp01(pGains[i]);
+        p->sIdle.pfGain[i] = FaceSettingsClamp01(pGains[i]);
     }
 }
 
 void FaceGetIdleGains(const FaceInstance* p, s32 nProperty, f32* pGains)
 {
     if (nProperty != 19 || p->sIdle.pfGain == nullptr) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     std::memcpy(pGains, p->sIdle.pfGain, sizeof(f32) * static_cast<size_t>(p->nChannelCount));
@@ -326,7 +326,7 @@ s32 FaceLoadChannelWaves(FaceInstance* p, const FaceChannelWaveTable* pTable, s3
     if (idle.pbOn == nullptr) {
         return 1;
     }
-    for (s32 c = FIRST_WAVE_CHANNEL; c < p->nChannelCount; ++c) {
+    for (s32 c = FACE_SETTINGS_FIRST_WAVE_CHANNEL; c < p->nChannelCount; ++c) {
         idle.pnDelay[c] = 0;
         idle.pfSpeed[c] = 1.0f;
         idle.pfAmplitude[c] = 1.0f;
@@ -363,7 +363,7 @@ s32 FaceSetChannelWaves(FaceInstance* p, const FaceChannelWaveTable* pTable)
 void FaceSetChannelWave(FaceInstance* p, s32 nChannel, u32 nDelay, f32 fSpeed, f32 fAmplitude, s32 bOn)
 {
     if (!WaveChannel(p, nChannel)) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     p->sIdle.pnDelay[nChannel] = nDelay;
@@ -375,7 +375,7 @@ void FaceSetChannelWave(FaceInstance* p, s32 nChannel, u32 nDelay, f32 fSpeed, f
 void FaceClearChannelWave(FaceInstance* p, s32 nChannel)
 {
     if (!WaveChannel(p, nChannel)) {
-        BadArgument();
+        FaceSettingsBadArgument();
         return;
     }
     p->sIdle.pfPhase[nChannel] = 0.0f;
@@ -389,7 +389,7 @@ void FaceRestartChannels(FaceInstance* p, u32 nTime)
     idle.bActive = 1;
     idle.bStopping = 0;
     idle.bFadeStarted = 0;
-    for (s32 c = FIRST_WAVE_CHANNEL; idle.pbOn != nullptr && c < p->nChannelCount; ++c) {
+    for (s32 c = FACE_SETTINGS_FIRST_WAVE_CHANNEL; idle.pbOn != nullptr && c < p->nChannelCount; ++c) {
         if (idle.pbOn[c]) {
             idle.pnStart[c] = nTime;
         }

@@ -9,7 +9,7 @@ namespace {
 
 // 0..1, with NaN (from a damaged block) held at 0: the result indexes the
 // 101-entry lookup tables.
-f32 Clamp01(f32 f)
+f32 FaceSharedClamp01(f32 f)
 {
     return !(f > 0.0f) ? 0.0f : f > 1.0f ? 1.0f : f;
 }
@@ -24,7 +24,7 @@ s32 ColumnLines(const FaceMesh* m)
 
 s32 FaceFindColumn(const FaceMesh* m, f32 x)
 {
-    x = Clamp01(x);
+    x = FaceSharedClamp01(x);
     const s32 n = ColumnLines(m);
     if (n <= 0 || m->pPoints == nullptr) {
         return 0;
@@ -41,7 +41,7 @@ s32 FaceFindColumn(const FaceMesh* m, f32 x)
 
 s32 FaceFindRow(const FaceMesh* m, f32 y)
 {
-    y = Clamp01(y);
+    y = FaceSharedClamp01(y);
     const s32 nStride = m->nColumns + 1;
     if (m->nRows <= 0 || nStride <= 0 || m->pPoints == nullptr) {
         return 0;

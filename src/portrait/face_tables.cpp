@@ -10,7 +10,7 @@
 
 namespace {
 
-s32 OutOfMemory()
+s32 FaceTablesOutOfMemory()
 {
     FaceSetLastError(FACE_ERROR_MEMORY);
     return 0;
@@ -25,7 +25,7 @@ s32 BuildSlotTables(FaceInstance* p, FaceSlotFamily eFamily, u8* abMap, s32* pSl
     const s32 nSlots = FaceAssignSlots(p, eFamily, abMap, abEntrySlot);
     *pppTables = static_cast<f32**>(FaceCalloc(static_cast<size_t>(nSlots), sizeof(f32*)));
     if (*pppTables == nullptr) {
-        return OutOfMemory();
+        return FaceTablesOutOfMemory();
     }
     *pSlots = nSlots;
     for (s32 i = 0; i < FaceLayerEntryCount(p); ++i) {
@@ -36,7 +36,7 @@ s32 BuildSlotTables(FaceInstance* p, FaceSlotFamily eFamily, u8* abMap, s32* pSl
         const size_t uPoints = static_cast<size_t>(FaceLayerEntryPoints(p, i));
         (*pppTables)[uSlot] = static_cast<f32*>(FaceCalloc(uPoints, uPointBytes));
         if ((*pppTables)[uSlot] == nullptr) {
-            return OutOfMemory();
+            return FaceTablesOutOfMemory();
         }
     }
     return 1;
@@ -47,13 +47,13 @@ s32 BuildFixedTables(f32*** pppTables, s32* pCount, s32 n, std::initializer_list
 {
     *pppTables = static_cast<f32**>(FaceCalloc(static_cast<size_t>(n), sizeof(f32*)));
     if (*pppTables == nullptr) {
-        return OutOfMemory();
+        return FaceTablesOutOfMemory();
     }
     *pCount = n;
     for (s32 e : entries) {
         (*pppTables)[e] = static_cast<f32*>(FaceCalloc(uBytes, 1));
         if ((*pppTables)[e] == nullptr) {
-            return OutOfMemory();
+            return FaceTablesOutOfMemory();
         }
     }
     return 1;
@@ -66,13 +66,13 @@ s32 BuildMeshWeightTables(FaceInstance* p)
     std::memset(p->abPointZWeightSlot, FACE_NO_SLOT, FACE_SLOT_MAP_SIZE);
     p->ppPointZWeight = static_cast<f32**>(FaceCalloc(static_cast<size_t>(nMeshes), sizeof(f32*)));
     if (p->ppPointZWeight == nullptr) {
-        return OutOfMemory();
+        return FaceTablesOutOfMemory();
     }
     p->nPointZWeightSlots = nMeshes;
     for (s32 m = 0; m < nMeshes; ++m) {
         p->ppPointZWeight[m] = static_cast<f32*>(FaceCalloc(static_cast<size_t>(p->pMeshes[m].nPointCount), 4));
         if (p->ppPointZWeight[m] == nullptr) {
-            return OutOfMemory();
+            return FaceTablesOutOfMemory();
         }
     }
     return 1;
@@ -101,7 +101,7 @@ s32 FaceAllocPointScratch(FaceInstance* p)
         }
     }
     p->pPointScratch = static_cast<f32*>(FaceAlloc(static_cast<size_t>(nMost) * 12));
-    return p->pPointScratch != nullptr ? 1 : OutOfMemory();
+    return p->pPointScratch != nullptr ? 1 : FaceTablesOutOfMemory();
 }
 
 s32 FaceBuildInstanceTables(FaceInstance* p)
@@ -159,7 +159,7 @@ s32 FaceBuildInstanceTables(FaceInstance* p)
 
     p->pChannelState = static_cast<f32*>(FaceCalloc(static_cast<size_t>(p->nChannelCount), sizeof(f32)));
     if (p->pChannelState == nullptr) {
-        return OutOfMemory();
+        return FaceTablesOutOfMemory();
     }
     if (!FaceBuildChannelOffsetTables(p)) {
         return 0;
@@ -168,7 +168,7 @@ s32 FaceBuildInstanceTables(FaceInstance* p)
     const s32 nEntries = p->nLayerIdCount + 1 > 3 ? p->nLayerIdCount + 1 : 3;
     p->ppLayerUV = static_cast<f32**>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(f32*)));
     if (p->ppLayerUV == nullptr) {
-        return OutOfMemory();
+        return FaceTablesOutOfMemory();
     }
     p->nLayerTableSize = nEntries;
     if (bLayers) {
@@ -177,19 +177,19 @@ s32 FaceBuildInstanceTables(FaceInstance* p)
             FaceFree(p->ppLayerUV[nId]);   // a repeated id keeps its last table
             p->ppLayerUV[nId] = static_cast<f32*>(FaceCalloc(static_cast<size_t>(FaceLayerEntryPoints(p, i)), 8));
             if (p->ppLayerUV[nId] == nullptr) {
-                return OutOfMemory();
+                return FaceTablesOutOfMemory();
             }
         }
     } else {
         for (s32 nId : {0, 2}) {
             p->ppLayerUV[nId] = static_cast<f32*>(FaceCalloc(uGrid, 8));
             if (p->ppLayerUV[nId] == nullptr) {
-                return OutOfMemory();
+                return FaceTablesOutOfMemory();
             }
         }
     }
     p->ppLayerMesh = static_cast<FaceHostMesh**>(FaceCalloc(static_cast<size_t>(nEntries), sizeof(FaceHostMesh*)));
-    return p->ppLayerMesh != nullptr ? 1 : OutOfMemory();
+    return p->ppLayerMesh != nullptr ? 1 : FaceTablesOutOfMemory();
 }
 
 void FaceFreeInstanceTables(FaceInstance* p)

@@ -10,7 +10,7 @@
 
 namespace {
 
-s32 Elapsed(u32 nTime, u32 nStart)
+s32 FaceUpdateElapsed(u32 nTime, u32 nStart)
 {
     return static_cast<s32>(nTime - nStart);
 }
@@ -275,7 +275,7 @@ s32 FaceSampleMotion(FaceInstance* p, FaceBmam* M, u32 nTime, s32 bUnchanged, Fa
 
 s32 FaceUpdate(FaceInstance* p, u32 nTime, f32* pX, f32* pY, f32* pScale, f32* pOutA, f32* pOutB)
 {
-    if (p->bBlending && Elapsed(nTime, p->nBlendStart) < 0) {
+    if (p->bBlending && FaceUpdateElapsed(nTime, p->nBlendStart) < 0) {
         return -1;
     }
     const bool bUnchanged = nTime == p->nMotionTime;
@@ -288,7 +288,7 @@ s32 FaceUpdate(FaceInstance* p, u32 nTime, f32* pX, f32* pY, f32* pScale, f32* p
     FaceAutoUpdate(p, nTime);
 
     if (p->bBlending) {
-        const s32 nElapsed = Elapsed(nTime, p->nBlendStart);
+        const s32 nElapsed = FaceUpdateElapsed(nTime, p->nBlendStart);
         if (nElapsed > p->nBlendDuration) {
             p->fBlend = 0.0f;
             p->pMotion = p->pNextMotion;
@@ -353,7 +353,7 @@ s32 FaceUpdate(FaceInstance* p, u32 nTime, f32* pX, f32* pY, f32* pScale, f32* p
                 C.pfChannel[i] = Mix(A.pfChannel[i], B.pfChannel[i], w);
             }
             WritePose(p, C);
-            const s32 nElapsed = Elapsed(nTime, p->nBlendStart);
+            const s32 nElapsed = FaceUpdateElapsed(nTime, p->nBlendStart);
             for (s32 i = 0; i < nLayers; ++i) {
                 const s32 k = p->pLayers[i].nLayerId;
                 if (k < 0 || k >= FACE_LAYER_IDS) {

@@ -22,12 +22,12 @@ struct SeState {
     s32 nActSeBank;
 };
 
-CLink<CSeCameraLinks> s_links("SeCamera");
+CLink<CSeCameraLinks> s_seSlotsLinks("SeCamera");
 SeState s_se = {};
 
-CSeCameraLinks& Links()
+CSeCameraLinks& SeSlotsLinks()
 {
-    return s_links.Get();
+    return s_seSlotsLinks.Get();
 }
 
 f32 DistanceSq(const Vector3& a, const Vector3& b)
@@ -39,7 +39,7 @@ f32 DistanceSq(const Vector3& a, const Vector3& b)
 // The camera's position when a camera manager is bound and has a camera.
 bool CameraPosition(Vector3* pOut)
 {
-    return s_se.bCamera && Links().GetCameraPosition(pOut);
+    return s_se.bCamera && SeSlotsLinks().GetCameraPosition(pOut);
 }
 
 // False when the position lies beyond the cut-off from the camera.
@@ -67,7 +67,7 @@ bool IsWithinSeDistance(const Vector3* pPos)
 
 void SetSeCameraLinks(CSeCameraLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_seSlotsLinks.Set(pLinks);
 }
 
 void ResetSeSystem()
@@ -80,7 +80,7 @@ void ResetSeSystem()
 
 void BindSeCamera()
 {
-    s_se.bCamera = Links().HasCameraMgr();
+    s_se.bCamera = SeSlotsLinks().HasCameraMgr();
 }
 
 s32 BindActSeBank()

@@ -6,7 +6,7 @@
 
 namespace {
 
-CGameSoundDataLinks s_links;
+CGameSoundDataLinks s_soundDataLinks;
 
 }  // namespace
 
@@ -22,5 +22,5 @@ void CGameSoundDataLinks::RequestCharaVoiceBank(u32 uCharaKey)
 
 CGameSoundDataLinks& GetGameSoundDataLinks()
 {
-    return s_links;
+    return s_soundDataLinks;
 }

@@ -62,7 +62,7 @@ void ForgetMusicFades()
     s_iNextMusicFade = 0;
 }
 
-CStageMusicLinks& Links()
+CStageMusicLinks& StageMusicLinks()
 {
     return s_pLinks != nullptr ? *s_pLinks : s_ownLinks;
 }
@@ -116,7 +116,7 @@ void ChooseStageMusic()
         return;
     }
     QuestMusic quest{};
-    if (!Links().GetQuestMusic(&quest)) {
+    if (!StageMusicLinks().GetQuestMusic(&quest)) {
         CopyCueName(s_music.szStageName, BGM_CUE_NO_QUEST);
         return;
     }
@@ -129,7 +129,7 @@ void ChooseStageMusic()
 
 const char* CharaTheme()
 {
-    return s_music.uCharaKey != 0 ? Links().GetCharaThemeBgm(s_music.uCharaKey) : nullptr;
+    return s_music.uCharaKey != 0 ? StageMusicLinks().GetCharaThemeBgm(s_music.uCharaKey) : nullptr;
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ void RequestAltStageMusic()
 
 const char* SetStageMusicChara(u32 uCharaKey)
 {
-    const char* pszTheme = Links().GetCharaThemeBgm(uCharaKey);
+    const char* pszTheme = StageMusicLinks().GetCharaThemeBgm(uCharaKey);
     s_music.uCharaKey = pszTheme != nullptr ? uCharaKey : 0;
     return pszTheme;
 }

@@ -59,12 +59,12 @@ struct SysVoiceState {
     VoicePlayerState sequence = {0, 0, 0.0f, -1, -1.0f, -1, -1, -1};
 };
 
-CLink<CSysVoiceLinks> s_links("SysVoice");
+CLink<CSysVoiceLinks> s_sysVoiceLinks("SysVoice");
 SysVoiceState s_sv;
 
-CSysVoiceLinks& Links()
+CSysVoiceLinks& SysVoiceLinks()
 {
-    return s_links.Get();
+    return s_sysVoiceLinks.Get();
 }
 
 const VoiceTables& Tables()
@@ -120,11 +120,11 @@ s32 DrawOtherThanLast(s32 iBase)
 
 // ---- Banks and keys ----
 
-s32 GetLeaderCharaNo(s32 iFlag) { return Links().GetLeaderCharaNo(iFlag); }
+s32 GetLeaderCharaNo(s32 iFlag) { return SysVoiceLinks().GetLeaderCharaNo(iFlag); }
 
 void SetSysVoiceLinks(CSysVoiceLinks* pLinks)
 {
-    s_links.Set(pLinks);
+    s_sysVoiceLinks.Set(pLinks);
 }
 
 void ResetSysVoice()
@@ -331,12 +331,12 @@ s32 PlayAnyCharaVoiceByIndex(s32 i)
 
 s32 PlayLeaderOrMenuVoice(bool bLeader)
 {
-    return bLeader ? PlayCharaSlotVoice(Links().GetLeaderCharaNo(1), 4) : PlayMenuVoice();
+    return bLeader ? PlayCharaSlotVoice(SysVoiceLinks().GetLeaderCharaNo(1), 4) : PlayMenuVoice();
 }
 
 s32 PlayLeaderOrAnyVoice2(bool bLeader)
 {
-    return bLeader ? PlayCharaSlotVoice(Links().GetLeaderCharaNo(1), 1) : PlayAnyVoiceLine2();
+    return bLeader ? PlayCharaSlotVoice(SysVoiceLinks().GetLeaderCharaNo(1), 1) : PlayAnyVoiceLine2();
 }
 
 // ---- Menus and set-up ----
@@ -421,9 +421,9 @@ s32 PlayEventVoice(s32 iType)
     case 3:
         return PlayRandomCharaLine(15);
     case 4: {
-        s32 iSlot = Links().GetLeaderCharaNo(1);
+        s32 iSlot = SysVoiceLinks().GetLeaderCharaNo(1);
         if (GetPartyCount() >= 2 && (GetRandomGen().GetPositiveInt() & 1) == 0) {
-            iSlot = Links().GetPartnerCharaNo(1);
+            iSlot = SysVoiceLinks().GetPartnerCharaNo(1);
         }
         s_sv.nVoiceChara = iSlot;
         return PlayCharaLine(14);
@@ -455,7 +455,7 @@ s32 PlayLeaderLineByIndex(s32 i)
     if (i < 0 || i >= CountOf(kLeaderLines)) {
         return -1;
     }
-    const s32 iVoice = PlayCharaSlotVoice(Links().GetLeaderCharaNo(1), kLeaderLines[i]);
+    const s32 iVoice = PlayCharaSlotVoice(SysVoiceLinks().GetLeaderCharaNo(1), kLeaderLines[i]);
     s_sv.nPendingCue = iVoice >= 0 ? s_sv.nLastCue : -1;
     return iVoice;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr s32 kDrawType2DColorRect = 1;
+constexpr s32 kVoiceCaptionDrawType2DColorRect = 1;
 constexpr s32 kCaptionFlags = static_cast<s32>(0x80000002u);
 constexpr f32 kCaptionX = 480.0f;
 
@@ -98,7 +98,7 @@ s32 DrawCaption(const VoiceCaption* pCaption)
     }
     if (pCaption->bBackground) {
         SetRenderMode(RENDER_MODE_ALPHA);
-        Set2DRenderState(kDrawType2DColorRect);
+        Set2DRenderState(kVoiceCaptionDrawType2DColorRect);
         const RectQuad bar = {LayoutToScreenX(0.0f), LayoutToScreenY(pCaption->fY), 1.0f,
                               LayoutToScreenX(LAYOUT_SCREEN_WIDTH), LayoutToScreenY(CAPTION_BAR_HEIGHT),
                               0.0f, 0.0f, 0.0f, 0.5f};

@@ -138,8 +138,8 @@ public:
     }
 };
 
-CActStageEventLinks s_links;
+CActStageEventLinks s_actstageEventLinks;
 
 }  // namespace
 
-CEventStageLinks& GetActStageEventLinks() { return s_links; }
+CEventStageLinks& GetActStageEventLinks() { return s_actstageEventLinks; }

@@ -29,7 +29,7 @@ constexpr s32 kPairAttackPage = 15;
 CActStage& S() { return GetActStage(); }
 CActStageWorld& W() { return StageWorld(); }
 bool IsVs() { return GetStageGameKind() == STAGE_GAME_VS; }
-bool Frozen() { return TestStageFlag(STAGE_FLAG_FROZEN); }
+bool ActstageModesFrozen() { return TestStageFlag(STAGE_FLAG_FROZEN); }
 u32 Trigger() { return static_cast<u32>(W().Ask(STAGE_ASK_PAD_TRIGGER)); }
 bool EventBit(s32 iBit) { return W().Ask(STAGE_ASK_EVENT_STATE, iBit) != 0; }
 bool FirstStoryQuest()
@@ -142,7 +142,7 @@ void PlayUpdate()
         w.Do(STAGE_DO_MUSIC_FOLLOW, 0);
     }
     w.Do(STAGE_DO_MUSIC_STEP);
-    const bool bFrozen = Frozen();
+    const bool bFrozen = ActstageModesFrozen();
     if (s.m_bFrozenAtStart != 0 && !bFrozen) {
         InstallStageDraws(ChildTask());
     }
@@ -232,7 +232,7 @@ void StageModePlayHook()
         return;
     }
     s.m_bPlayHookRunning = 1;
-    if (Frozen()) {
+    if (ActstageModesFrozen()) {
         if (w.Ask(STAGE_ASK_PAUSE_CLOSED) == 0) {
             return;
         }
@@ -269,7 +269,7 @@ void StageModePlayHook()
         default:
             break;
         }
-        if (!Frozen()) {
+        if (!ActstageModesFrozen()) {
             s.m_cCameraMgr.ChooseMode(false);
             w.Do(STAGE_DO_MENU_STICK_LOCK, 0);
         }
@@ -556,7 +556,7 @@ void SceneUpdate()
         }
         break;
     case STAGE_SCENE_PLAYING:
-        if (!Frozen()) {
+        if (!ActstageModesFrozen()) {
             w.Do(STAGE_DO_SEQ_STEP);
             StageWorldUpdateScene();
             if (w.Ask(STAGE_ASK_SEQ_ENDED) != 0) {

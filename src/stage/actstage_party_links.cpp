@@ -98,8 +98,8 @@ public:
     void PlayJingle(s32 n) override { PlayStageJingle(n); }
 };
 
-CActStagePartyLinks s_links;
+CActStagePartyLinks s_actstagePartyLinks;
 
 }  // namespace
 
-CPartyStageLinks* GetActStagePartyLinks() { return &s_links; }
+CPartyStageLinks* GetActStagePartyLinks() { return &s_actstagePartyLinks; }

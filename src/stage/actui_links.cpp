@@ -13,7 +13,7 @@ namespace ActUiCtrl {
 
 namespace {
 
-CLink<CActUiPeers> s_peers("ActUiPeers");
+CLink<CActUiPeers> s_actuiLinksPeers("ActUiPeers");
 CLink<CActUiMenuLinks> s_menus("ActUiMenus");
 
 class CActUiVoice final : public CActVoiceLinks {
@@ -45,8 +45,8 @@ bool CActUiPeers::GetLeaderSkills(bool* pbTransformed, s32* paiCosts)
 
 s32 CActUiPeers::GetTowerRunFloor() { return ::GetTowerRunFloor(); }
 
-void SetActUiPeers(CActUiPeers* pPeers) { s_peers.Set(pPeers); }
-CActUiPeers& Peers() { return s_peers.Get(); }
+void SetActUiPeers(CActUiPeers* pPeers) { s_actuiLinksPeers.Set(pPeers); }
+CActUiPeers& Peers() { return s_actuiLinksPeers.Get(); }
 
 void SetActUiMenuLinks(CActUiMenuLinks* pLinks) { s_menus.Set(pLinks); }
 CActUiMenuLinks& ActUiMenus() { return s_menus.Get(); }

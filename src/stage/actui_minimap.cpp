@@ -14,7 +14,7 @@ namespace {
 
 // Render-state indexes (device comparison and stencil codes less one).
 constexpr s32 kCmpEqual = 2;
-constexpr s32 kCmpAlways = 7;
+constexpr s32 kActuiMinimapCmpAlways = 7;
 constexpr s32 kStencilKeep = 0;
 constexpr s32 kStencilReplace = 2;
 constexpr f32 kPi = 3.14159265358979f;
@@ -130,7 +130,7 @@ void CMiniMap::Draw()
     // everything after it is kept to those pixels.
     SetStencilRefValue(1);
     SetAlphaRef(0.5f);
-    SetStencilParams(kCmpAlways, kStencilKeep, kStencilKeep, kStencilReplace);
+    SetStencilParams(kActuiMinimapCmpAlways, kStencilKeep, kStencilKeep, kStencilReplace);
     ApplyStencil();
     SetStencilEnable(1);
     m_Mask.DrawRect(0, 0.0f);

@@ -19,7 +19,7 @@ constexpr s32 kFieldModelMode = 2;
 // The render mode the opaque layers are drawn in.
 constexpr u32 kOpaqueRenderMode = 3;
 
-const Vector4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Vector4 kCfieldWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 }  // namespace
 
@@ -83,7 +83,7 @@ bool CField::DrawOpaque(const Matrix44& view, const Matrix44& projection)
     pInst->SetCamera(m_pCamera);
     const bool bDrawn = pInst->Draw(view, projection, m_mWorld, nullptr, nullptr, false, true);
     SetRenderMode(uSaved);
-    SetModelColor(kWhite);
+    SetModelColor(kCfieldWhite);
     return bDrawn;
 }
 
@@ -114,7 +114,7 @@ void CField::DrawPassB(const Matrix44& view, const Matrix44& projection)
     pInst->DrawWithTextureList(view, projection, identity, reinterpret_cast<const s8*>(GetGroupOrder(0)),
                                GetGroupMask(0), false, true);
     SetZWrite(1);
-    SetModelColor(kWhite);
+    SetModelColor(kCfieldWhite);
 }
 
 CatAssetInfo* CField::SetupPart(CatAssetInfo* pPack, const FieldPlacement& placement, s32 iModel, char* pszName,

@@ -40,7 +40,7 @@ FieldFile FindPackFile(void* pContext, const char* pszName)
     return FieldFile{};
 }
 
-const Vector4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const Vector4 kCfieldctrlWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 constexpr s32 Pad16(s32 n) { return (n + 15) & ~15; }
 
@@ -333,7 +333,7 @@ void CFieldCtrl::FadeToColor(const Vector4& colour, f32 fFrames)
     }
 }
 
-void CFieldCtrl::FadeToWhite(f32 fFrames) { FadeToColor(kWhite, fFrames); }
+void CFieldCtrl::FadeToWhite(f32 fFrames) { FadeToColor(kCfieldctrlWhite, fFrames); }
 
 void CFieldCtrl::EndTint(const Vector4& colour, f32 fFrames, f32 fBackFrames)
 {

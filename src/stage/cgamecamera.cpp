@@ -12,7 +12,7 @@ namespace {
 constexpr f32 kPiOver16 = 0.19634954f;
 constexpr f32 kPiOver6 = 0.5235988f;
 
-Vector4 Up(const Vector4& v, f32 f)
+Vector4 CgamecameraUp(const Vector4& v, f32 f)
 {
     return Vector4(v.x, v.y + f, v.z, v.w);
 }
@@ -186,7 +186,7 @@ void CGameCamera::CalcDesired(const Vector4& rotation, f32 fZoom, Vector4* pEye,
     Mat44TransformNormal(&eWorld, e, m);
     const f32 fY = oLocal.y;
     pEye->Set(look.x + o.x + eWorld.x, look.y + fY + eWorld.y, look.z + o.z + eWorld.z, look.w);
-    *pTarget = Up(look, fY);
+    *pTarget = CgamecameraUp(look, fY);
 }
 
 void CGameCamera::CalcRates(CameraRates* pRates, const Vector4& eye, const Vector4& target)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr f32 kPiOver16 = 0.19634954f;
+constexpr f32 kClockoncameraPiOver16 = 0.19634954f;
 constexpr f32 kPiOver9 = 0.3490659f;
 
 }  // namespace
@@ -79,7 +79,7 @@ void CLockOnCamera::UpdateInput()
         p += ApplyDeadZone(stick.fY, 0.8f) * 0.20943952f;
         if (m_bNear != 0) {
             const f32 sx = ApplyDeadZone(stick.fX, 0.4f);
-            f32 fRate = kPiOver16;
+            f32 fRate = kClockoncameraPiOver16;
             const f32 d = PairDistance();
             if (d > 300.0f) {
                 fRate /= d / 300.0f;
@@ -174,8 +174,8 @@ void CLockOnCamera::CalcUp(Vector4* pUp, const Vector4& upright, const Vector4& 
     Vector4 goal = upright;
     if (m_iHeading != HEADING_NEAR) {
         f32 fBank = fTurn * 4.5f / fStep;
-        if (m_bMovedByInput == 0 && std::fabs(fBank) > kPiOver16) {
-            fBank -= fBank > 0.0f ? kPiOver16 : -kPiOver16;
+        if (m_bMovedByInput == 0 && std::fabs(fBank) > kClockoncameraPiOver16) {
+            fBank -= fBank > 0.0f ? kClockoncameraPiOver16 : -kClockoncameraPiOver16;
             fBank = std::clamp(fBank, -kPiOver9, kPiOver9);
             goal = BankUpright(upright, fYaw, fBank);
         }

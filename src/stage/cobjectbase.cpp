@@ -30,7 +30,7 @@
 namespace {
 
 // Appear (row 0) and vanish (row 1) effects by effect index.
-constexpr s32 kStateEffect[2][2] = {{0, 2}, {1, -1}};
+constexpr s32 kCobjectbaseStateEffect[2][2] = {{0, 2}, {1, -1}};
 constexpr s32 kBreakEffect[4] = {0, 0, 0, 0};
 constexpr s32 kTextureVariants = 4;  // "%s_b0".."%s_b3"
 constexpr s32 kEffectVariants = 1;   // "%s_e0"
@@ -58,7 +58,7 @@ s32 GetObjectStateEffect(s32 iRow, s32 iIndex)
     if (iRow < 0 || iRow > 1 || iIndex < 0 || iIndex > 1) {
         return -1;
     }
-    return kStateEffect[iRow][iIndex];
+    return kCobjectbaseStateEffect[iRow][iIndex];
 }
 
 s32 GetObjectBreakEffect(s32 iBreakKind)

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr f32 kReachSq = 1440000.0f;  // 1200 units
-constexpr f32 kWideFov = 0.8975979f;
+constexpr f32 kCrailcameraWideFov = 0.8975979f;
 
 size_t Align16(size_t u)
 {
@@ -42,7 +42,7 @@ void CRailCamera::Reset(s32 iViewMode, s32 iProjectionMode)
     CCamera::Reset(iViewMode, iProjectionMode);
     m_pTarget = nullptr;
     Forget();
-    SetFov(kWideFov);
+    SetFov(kCrailcameraWideFov);
 }
 
 void CRailCamera::Release()

@@ -12,7 +12,7 @@ const char* const kTypeNames[EVENT_TYPE_COUNT] = {
     "AreaTalk",  "AreaDock",   "AreaWarp",     "AreaFloor",  "AreaMission", "AreaState", "AreaMenu",
 };
 
-constexpr f32 kPi = 3.1415927f;
+constexpr f32 kEventFormatPi = 3.1415927f;
 constexpr f32 kTwoPi = 6.2831855f;
 
 bool ReadVector3(const ByteView& data, size_t* puOffset, Vector4* pOut, f32 fW)
@@ -110,11 +110,11 @@ void ParseEventName(const char* pszName, s32* piType, s32* piNumber)
 
 f32 EventAngleToRadians(f32 fDegrees)
 {
-    const f32 a = fDegrees * kPi / 180.0f;
-    if (a <= -kPi) {
+    const f32 a = fDegrees * kEventFormatPi / 180.0f;
+    if (a <= -kEventFormatPi) {
         return a + kTwoPi;
     }
-    if (a > kPi) {
+    if (a > kEventFormatPi) {
         return a - kTwoPi;
     }
     return a;

@@ -8,7 +8,7 @@
 
 namespace {
 
-CLink<CStageObjectLinks> s_links("StageObjects");
+CLink<CStageObjectLinks> s_fieldobjLinks("StageObjects");
 
 }  // namespace
 
@@ -37,6 +37,6 @@ void CStageObjectLinks::ShowItemMessage(s32 /*iMessage*/) { ActUiCtrl::ShowItemM
 
 void CStageObjectLinks::ShowBarrierMessage(s32 /*iMessage*/) { ActUiCtrl::ShowBarrierMessage(); }
 
-void SetStageObjectLinks(CStageObjectLinks* pLinks) { s_links.Set(pLinks); }
+void SetStageObjectLinks(CStageObjectLinks* pLinks) { s_fieldobjLinks.Set(pLinks); }
 
-CStageObjectLinks& StageObjectLinks() { return s_links.Get(); }
+CStageObjectLinks& StageObjectLinks() { return s_fieldobjLinks.Get(); }

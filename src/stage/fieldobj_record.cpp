@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr f32 kPi = 3.1415927f;
+constexpr f32 kFieldobjRecordPi = 3.1415927f;
 
 bool ReadF32s(const ByteView& data, size_t* puOffset, f32* pOut, s32 n)
 {
@@ -67,11 +67,11 @@ void ClearObjectRecords(ObjectSetupRecord* pSetup, ObjectShapeRecord* pShape)
 
 f32 WrapObjectAngle(f32 fDegrees)
 {
-    f32 f = fDegrees * kPi / 180.0f;
-    if (f <= -kPi) {
-        f += 2.0f * kPi;
-    } else if (f > kPi) {
-        f -= 2.0f * kPi;
+    f32 f = fDegrees * kFieldobjRecordPi / 180.0f;
+    if (f <= -kFieldobjRecordPi) {
+        f += 2.0f * kFieldobjRecordPi;
+    } else if (f > kFieldobjRecordPi) {
+        f -= 2.0f * kFieldobjRecordPi;
     }
     return f;
 }

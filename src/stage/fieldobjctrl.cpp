@@ -21,7 +21,7 @@ constexpr const char* kDmgPool = "FLDOBJ_DMG_MEM";
 constexpr const char* kImgPool = "FLDOBJ_IMG_MEM";
 constexpr const char* kMeshLetter[3] = {"w", "r", "g"};
 
-s32 Pad16(s32 n) { return (n + 15) & ~15; }
+s32 FieldobjctrlPad16(s32 n) { return (n + 15) & ~15; }
 
 // A block of a pool given its area first (the pools are released whole).
 void* PoolBlock(const char* pszPool, s32 iSize)
@@ -47,7 +47,7 @@ FieldFile FindRaw(CatAssetInfo* pPack, const char* pszName)
     return FieldFile{p, static_cast<u32>(iSize)};
 }
 
-f32 DistSq(const Vector4& a, const Vector4& b)
+f32 FieldobjctrlDistSq(const Vector4& a, const Vector4& b)
 {
     const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
@@ -147,9 +147,9 @@ void CFieldObjectCtrl::Load(const FieldObjectLinks& links)
     }
     m_nAllocated = n;
 
-    const s32 nRowSize = Pad16(m_pObjects[0].CalcModelRowSize(1, nullptr));
+    const s32 nRowSize = FieldobjctrlPad16(m_pObjects[0].CalcModelRowSize(1, nullptr));
     m_pRows = static_cast<u8*>(PoolBlock(kMdlPool, n * nRowSize));
-    const s32 nDamageSize = Pad16(CalcArraySize(OBJECT_HIT_MEMORY));
+    const s32 nDamageSize = FieldobjctrlPad16(CalcArraySize(OBJECT_HIT_MEMORY));
     m_pDamage = static_cast<u8*>(PoolBlock(kDmgPool, n * nDamageSize));
     if (m_pRows == nullptr || m_pDamage == nullptr) {
         return;
@@ -230,7 +230,7 @@ void CFieldObjectCtrl::ReadGrids()
     if (m_nNames == 0) {
         return;
     }
-    const s32 nHolder = Pad16(static_cast<s32>(sizeof(CHeightGrid)));
+    const s32 nHolder = FieldobjctrlPad16(static_cast<s32>(sizeof(CHeightGrid)));
     u8* pBlock = static_cast<u8*>(PoolBlock(kImgPool, m_nNames * nHolder));
     if (pBlock == nullptr) {
         return;
@@ -364,7 +364,7 @@ void CFieldObjectCtrl::TestMesh(CHitInfo* pOut, const Vector4& p, const Vector4&
             pMgr->TestGround(&hit, p, q, iId);
             break;
         }
-        if (hit.bHit != 0 && (pOut->bHit == 0 || DistSq(pOut->vWorld, filter) > DistSq(hit.vWorld, filter))) {
+        if (hit.bHit != 0 && (pOut->bHit == 0 || FieldobjctrlDistSq(pOut->vWorld, filter) > FieldobjctrlDistSq(hit.vWorld, filter))) {
             *pOut = hit;
         }
     }

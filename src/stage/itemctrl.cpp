@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kPackName = "ITEM_COM";
 constexpr const char* kResourcePool = "ITEM_COM_RESOURCE";
-constexpr const char* kWorkPool = "ITEM_MTX_MEM";
+constexpr const char* kItemctrlWorkPool = "ITEM_MTX_MEM";
 constexpr const char* kItemPool = "ITEM_OBJ_MEM";
 constexpr f32 kFullTurn = 6.2831855f;
 
@@ -70,7 +70,7 @@ void CItemCtrl::Release()
     ClearFields();
     if (bHad) {
         CGameMem* pMem = GetGameMem();
-        pMem->FreePool(kWorkPool);
+        pMem->FreePool(kItemctrlWorkPool);
         pMem->FreePool(kItemPool);
         pMem->FreePool(kResourcePool);
     }
@@ -117,9 +117,9 @@ void CItemCtrl::Build(const ItemCtrlLinks& links)
     m_links = links;
     CCasts::Init(ITEM_MAX);
     CGameMem* pMem = GetGameMem();
-    pMem->AllocDataArea(kWorkPool, ITEM_MTX_POOL_SIZE, 16);
+    pMem->AllocDataArea(kItemctrlWorkPool, ITEM_MTX_POOL_SIZE, 16);
     pMem->AllocDataArea(kItemPool, ItemPoolSize(), 16);
-    m_pWork = static_cast<u8*>(pMem->Alloc(kWorkPool, ITEM_MTX_POOL_SIZE, MEM_KIND_DATA));
+    m_pWork = static_cast<u8*>(pMem->Alloc(kItemctrlWorkPool, ITEM_MTX_POOL_SIZE, MEM_KIND_DATA));
     void* pItems = pMem->Alloc(kItemPool, static_cast<s32>(sizeof(CItemBase)) * ITEM_MAX, MEM_KIND_DATA);
     if (m_pWork == nullptr || pItems == nullptr) {
         m_pWork = nullptr;

@@ -9,7 +9,7 @@ CatResidentEntry s_aResident[CAT_RESIDENT_MAX];
 
 u32 KeyOf(const CatAssetInfo* pPack) { return pPack ? pPack->uArchiveKey : 0; }
 
-CatResidentEntry* FindEntry(u32 uKey)
+CatResidentEntry* CatResidentFindEntry(u32 uKey)
 {
     if (uKey == 0) {
         return nullptr;
@@ -37,7 +37,7 @@ bool ResidentAddRef(const CatAssetInfo* pPack)
     if (uKey == 0) {
         return false;
     }
-    if (CatResidentEntry* pEntry = FindEntry(uKey)) {
+    if (CatResidentEntry* pEntry = CatResidentFindEntry(uKey)) {
         ++pEntry->iRefs;
         return true;
     }
@@ -52,7 +52,7 @@ bool ResidentAddRef(const CatAssetInfo* pPack)
 
 bool ResidentRelease(const CatAssetInfo* pPack)
 {
-    CatResidentEntry* pEntry = FindEntry(KeyOf(pPack));
+    CatResidentEntry* pEntry = CatResidentFindEntry(KeyOf(pPack));
     if (pEntry == nullptr) {
         return true;
     }
@@ -63,17 +63,17 @@ bool ResidentRelease(const CatAssetInfo* pPack)
     return true;
 }
 
-bool IsResident(const CatAssetInfo* pPack) { return FindEntry(KeyOf(pPack)) != nullptr; }
+bool IsResident(const CatAssetInfo* pPack) { return CatResidentFindEntry(KeyOf(pPack)) != nullptr; }
 
 bool ResidentIsBuilt(const CatAssetInfo* pPack)
 {
-    const CatResidentEntry* pEntry = FindEntry(KeyOf(pPack));
+    const CatResidentEntry* pEntry = CatResidentFindEntry(KeyOf(pPack));
     return pEntry != nullptr && pEntry->bBuilt != 0;
 }
 
 void ResidentMarkBuilt(const CatAssetInfo* pPack)
 {
-    if (CatResidentEntry* pEntry = FindEntry(KeyOf(pPack))) {
+    if (CatResidentEntry* pEntry = CatResidentFindEntry(KeyOf(pPack))) {
         pEntry->bBuilt = 1;
     }
 }

@@ -16,7 +16,7 @@ enum {
 };
 
 char g_szFolder[SCAN_FOLDER_CHARS];
-ScanEntry g_aEntries[SCAN_MAX_ENTRIES];
+ScanEntry g_folderScanAEntries[SCAN_MAX_ENTRIES];
 int g_iCount = 0;
 int g_iScanState = SCAN_START;
 
@@ -41,7 +41,7 @@ void ListScanFolder()
         if (uFolderLength + item.sName.size() >= static_cast<size_t>(SCAN_FOLDER_CHARS)) {
             continue;  // the path would not fit its field
         }
-        ScanEntry& entry = g_aEntries[g_iCount];
+        ScanEntry& entry = g_folderScanAEntries[g_iCount];
         entry.uFileSize = static_cast<u32>(item.uSize);
         entry.uSizeHigh = 0;
         std::memcpy(entry.szPath, g_szFolder, uFolderLength);
@@ -101,5 +101,5 @@ const char* GetScanEntry(int iIndex)
     if (iIndex < 0 || iIndex >= g_iCount) {
         return nullptr;
     }
-    return g_aEntries[iIndex].szPath;
+    return g_folderScanAEntries[iIndex].szPath;
 }

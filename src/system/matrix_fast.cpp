@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr SimdVec kAxisW = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr SimdVec kMatrixFastAxisW = {0.0f, 0.0f, 0.0f, 1.0f};
 
 // a x b on x, y, z; w = 0.
 SimdVec Cross3(SimdVec a, SimdVec b)
@@ -43,7 +43,7 @@ SimdMat Mat44LookTo(SimdVec eye, SimdVec back, SimdVec up)
     const SimdVec x = SimdNormalize3(Cross3(up, z));
     const SimdVec y = Cross3(z, x);
     // The basis as columns, the eye moved into row 3.
-    SimdMat basis{{SimdSetW(x, 0.0f), SimdSetW(y, 0.0f), SimdSetW(z, 0.0f), kAxisW}};
+    SimdMat basis{{SimdSetW(x, 0.0f), SimdSetW(y, 0.0f), SimdSetW(z, 0.0f), kMatrixFastAxisW}};
     basis = Transposed(basis);
     basis.r[3] = SimdSet(-SimdGetX(SimdDot3(x, eye)), -SimdGetX(SimdDot3(y, eye)), -SimdGetX(SimdDot3(z, eye)),
                          1.0f);
@@ -143,7 +143,7 @@ SimdMat Mat44RotationNormal(SimdVec n, f32 fAngle)
     const f32 x = n[0], y = n[1], z = n[2];
     return SimdMat{{SimdSet(c + t * x * x, t * x * y + s * z, t * x * z - s * y, 0.0f),
                     SimdSet(t * x * y - s * z, c + t * y * y, t * y * z + s * x, 0.0f),
-                    SimdSet(t * x * z + s * y, t * y * z - s * x, c + t * z * z, 0.0f), kAxisW}};
+                    SimdSet(t * x * z + s * y, t * y * z - s * x, c + t * z * z, 0.0f), kMatrixFastAxisW}};
 }
 
 Matrix44* Mat44TranslationFromVector(Matrix44* pOut, const Vector4& v)

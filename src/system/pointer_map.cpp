@@ -9,7 +9,7 @@ namespace {
 constexpr f32 kTallAspect = 1.7277778f;
 constexpr f32 kWideAspect = 1.8277777f;
 
-f32 Clamp01(f32 f)
+f32 PointerMapClamp01(f32 f)
 {
     return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
 }
@@ -78,10 +78,10 @@ void MapCursorToPicture(f32* pNx, f32* pNy, s32 iX, s32 iY)
     const f32 fSpanX = rect.fRight - rect.fLeft;
     const f32 fSpanY = rect.fBottom - rect.fTop;
     if (pNx) {
-        *pNx = fSpanX > 0.0f ? Clamp01((fX - rect.fLeft) / fSpanX) : 0.0f;
+        *pNx = fSpanX > 0.0f ? PointerMapClamp01((fX - rect.fLeft) / fSpanX) : 0.0f;
     }
     if (pNy) {
-        *pNy = fSpanY > 0.0f ? Clamp01((fY - rect.fTop) / fSpanY) : 0.0f;
+        *pNy = fSpanY > 0.0f ? PointerMapClamp01((fY - rect.fTop) / fSpanY) : 0.0f;
     }
 }
 

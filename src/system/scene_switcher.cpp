@@ -18,7 +18,7 @@ struct SceneState {
 SceneState s_scene;
 TaskFunc s_apfnProcs[SCENE_ID_MAX + 1]{};
 bool (*s_pfnOpeningMovieFlag)() = nullptr;
-SceneObserver s_pfnObserver = nullptr;
+SceneObserver s_sceneSwitcherPfnObserver = nullptr;
 
 constexpr const char* kOpeningMovieName = "OPENING";
 
@@ -128,7 +128,7 @@ const s32* GetSceneParams()
 
 void SetSceneObserver(SceneObserver pfnObserver)
 {
-    s_pfnObserver = pfnObserver;
+    s_sceneSwitcherPfnObserver = pfnObserver;
 }
 
 int SceneSwitcherProc(CTask* pSwitcher)
@@ -186,7 +186,7 @@ void StartRequestedScene(CTask* pSwitcher)
     s_scene.iCurrent = iScene;
     s_scene.iRequest = SCENE_REQUEST_NONE;
     std::memset(s_scene.aiParams, 0, sizeof(s_scene.aiParams));
-    if (s_pfnObserver != nullptr) {
-        s_pfnObserver(iScene);
+    if (s_sceneSwitcherPfnObserver != nullptr) {
+        s_sceneSwitcherPfnObserver(iScene);
     }
 }

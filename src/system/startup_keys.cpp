@@ -109,7 +109,7 @@ StartupKeys s_keys;
 MarkerKeyRow s_aMarkerA[MARKER_KEY_TABLE_A_COUNT];
 MarkerKeyRow s_aMarkerB[MARKER_KEY_TABLE_B_COUNT];
 
-u32 KeyOf(const char* pszFormat, s32 iA, s32 iB)
+u32 StartupKeysKeyOf(const char* pszFormat, s32 iA, s32 iB)
 {
     char szName[32];
     std::snprintf(szName, sizeof(szName), pszFormat, iA, iB);
@@ -122,8 +122,8 @@ void FillNameKeys()
         s_keys.auFixed[i] = CalcNameHash(kFixedNames[i]);
     }
     for (s32 i = 0; i < 10; ++i) {
-        s_keys.auChara[i] = KeyOf("n%02d", i, 0);
-        s_keys.auChara[i + 10] = KeyOf("g%02d", i, 0);
+        s_keys.auChara[i] = StartupKeysKeyOf("n%02d", i, 0);
+        s_keys.auChara[i + 10] = StartupKeysKeyOf("g%02d", i, 0);
     }
     s32 iNext = 0;
     for (s32 m = 0; m < MEDAL_COUNT; ++m) {
@@ -131,7 +131,7 @@ void FillNameKeys()
         for (s32 r = 0; r < kMedalRuns[m].iRunCount; ++r) {
             const EnemyRun& run = kMedalRuns[m].aRuns[r];
             for (s32 n = run.uFirst; n <= run.uLast; ++n) {
-                s_keys.auMedalEnemy[iNext++] = KeyOf("en%02d_%02d", run.uKind, n);
+                s_keys.auMedalEnemy[iNext++] = StartupKeysKeyOf("en%02d_%02d", run.uKind, n);
             }
         }
         s_keys.aiMedalCount[m] = iNext - s_keys.aiMedalFirst[m];

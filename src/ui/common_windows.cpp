@@ -15,7 +15,7 @@
 
 namespace {
 
-f32 Length3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+f32 CommonWindowsLength3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 constexpr const char* kButtonMaterial = "KLD7_select_text";
 constexpr const char* kNoticeElement = "COMMON_WIN_C";
@@ -133,7 +133,7 @@ void CCommonWinBase::DrawTextAt(const Matrix44& view, const Matrix44& projection
     Vector4 screen;
     ProjectToScreen(&screen, point, view, projection);
     SetFont(0);
-    DrawString(m_pszText, screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, Length3(pNode->row[0]), Length3(pNode->row[1]),
+    DrawString(m_pszText, screen.x, screen.y, 1.0f, 1.0f, 1.0f, 1.0f, CommonWindowsLength3(pNode->row[0]), CommonWindowsLength3(pNode->row[1]),
                iFlags, 0.0f, 0.0f, 0.0f);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 s32 JointsOf(const CKmo* pMotion) { return pMotion != nullptr ? pMotion->GetJointCount() : 0; }
 
-f32 Length3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+f32 GeneraluiLength3(const Vector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The diagonal of a node matrix to (sx, sy, sz, 1.0); nothing for null.
 void SetDiagonal(Matrix44* pM, f32 fSx, f32 fSy, f32 fSz)
@@ -451,7 +451,7 @@ Vector4 GeneralUI<A, B>::GetNodeScale(s32 i, const char* pszNode)
     if (pM == nullptr) {
         return Vector4();
     }
-    return Vector4(Length3(pM->row[0]), Length3(pM->row[1]), Length3(pM->row[2]), 1.0f);
+    return Vector4(GeneraluiLength3(pM->row[0]), GeneraluiLength3(pM->row[1]), GeneraluiLength3(pM->row[2]), 1.0f);
 }
 
 template <s32 A, s32 B>

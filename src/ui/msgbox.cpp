@@ -31,7 +31,7 @@ constexpr s32 kWindowC = 2;
 // Window clips, button clips and arrow clips.
 enum : s32 { CLIP_IN = 0, CLIP_LOOP = 1, CLIP_OUT = 2 };
 enum : s32 { BTN_IN = 3, BTN_ON = 4, BTN_OFF = 5, BTN_DECIDED = 6, BTN_OUT = 7 };
-enum : s32 { ARROW_APPEAR = 0, ARROW_LOOP = 1, ARROW_PUSHED = 2, ARROW_OUT = 3 };
+enum : s32 { ARROW_APPEAR = 0, ARROW_LOOP = 1, ARROW_PUSHED = 2, MSGBOX_ARROW_OUT = 3 };
 constexpr s32 kYes = 1;  // window C instance of the yes button
 constexpr s32 kNo = 2;
 constexpr u32 kPageLeft = 0x40;
@@ -39,8 +39,8 @@ constexpr u32 kPageRight = 0x80;
 constexpr u32 kPadCancel2 = 0x2;
 constexpr f32 kStickThreshold = 0.7f;
 constexpr s32 kSqueezeLines = 8;
-constexpr const char* kDecideBank = "SYSTEM";
-constexpr const char* kDecideCue = "sys_gamen_seni";
+constexpr const char* kMsgboxDecideBank = "SYSTEM";
+constexpr const char* kMsgboxDecideCue = "sys_gamen_seni";
 
 using SubStep = void (*)();
 
@@ -191,8 +191,8 @@ void DrawPageText(const char* pszNode, f32 fRaise, s32 iFlags, bool bSqueeze)
 void PagedClose()
 {
     CurWindow().Play(0, CLIP_OUT, false, true);
-    s_curR.Play(0, ARROW_OUT, false, true);
-    s_curL.Play(0, ARROW_OUT, false, true);
+    s_curR.Play(0, MSGBOX_ARROW_OUT, false, true);
+    s_curL.Play(0, MSGBOX_ARROW_OUT, false, true);
     g.fAlphaStep = -g.fAlphaStep;
     g.iState = MSGBOX_CLOSING;
     PlaySeWndClose(nullptr, 0);
@@ -376,7 +376,7 @@ void ChoiceStep()
         s_winC.Play(g.iDecided, BTN_DECIDED, false, true);
         g.pfnSubStep = FlashWait;
         if (g.iAnswer == 1) {
-            PlaySe(kDecideBank, kDecideCue, nullptr, 0);
+            PlaySe(kMsgboxDecideBank, kMsgboxDecideCue, nullptr, 0);
             PlayLeaderOrMenuVoice(g.bLeaderVoice);
         } else {
             PlaySeCancel(nullptr, 0);
@@ -396,7 +396,7 @@ void NoticeStep()
     s_winC.Play(kYes, BTN_DECIDED, false, true);
     g.iAnswer = 1;
     g.pfnSubStep = FlashWait;
-    PlaySe(kDecideBank, kDecideCue, nullptr, 0);
+    PlaySe(kMsgboxDecideBank, kMsgboxDecideCue, nullptr, 0);
     PlayLeaderOrMenuVoice(g.bLeaderVoice);
     RestoreMouseDecide();
 }

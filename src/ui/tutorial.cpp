@@ -47,7 +47,7 @@ constexpr s32 kCloseCountdown = 5;
 constexpr s32 kArrowClips = 4;
 
 // Shift-JIS lead byte: the next byte is part of the same character.
-bool IsLeadByte(u8 c)
+bool TutorialIsLeadByte(u8 c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
@@ -102,7 +102,7 @@ void TutorialControllerA::AddPageText(const char* pszText)
             m_iPageCount = m_iPagesUsed;
             continue;
         }
-        if (IsLeadByte(c) && p[1] != '\0') {
+        if (TutorialIsLeadByte(c) && p[1] != '\0') {
             if (m_iBytesUsed + 2 > iLimit) {
                 break;
             }

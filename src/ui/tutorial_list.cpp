@@ -14,18 +14,18 @@
 
 namespace {
 
-enum : s32 { CLIP_OPEN = 0, CLIP_IDLE = 1, CLIP_CLOSE = 2 };
+enum : s32 { TUTORIAL_LIST_CLIP_OPEN = 0, TUTORIAL_LIST_CLIP_IDLE = 1, TUTORIAL_LIST_CLIP_CLOSE = 2 };
 constexpr s32 kRectGroup = 8;
-constexpr const char* kRowRects[TUTORIAL_LIST_VISIBLE] = {"list_01", "list_02", "list_03", "list_04",
+constexpr const char* kTutorialListRowRects[TUTORIAL_LIST_VISIBLE] = {"list_01", "list_02", "list_03", "list_04",
                                                            "list_05", "list_06", "list_07"};
-constexpr const char* kBarRect[1] = {"list_bar"};
+constexpr const char* kTutorialListBarRect[1] = {"list_bar"};
 // The bar's upper share that spans the top rows 0..9.
 constexpr f32 kBarSpan = 0.5625f;
 
 // The mouse-decide setting in force before the window took it.
 u8 s_bSavedMouse = 0;
 
-void SaveMouseDecide()
+void TutorialListSaveMouseDecide()
 {
     s_bSavedMouse = IsMouseDecideDisabled() ? 1 : 0;
     SetMouseDecideDisabled(true);
@@ -49,7 +49,7 @@ bool CTutorialListWin::IsRowLocked(s32 iRow)
 void CTutorialListWin::Bind(const CatAssetInfo* pCommon)
 {
     m_Layout.Bind(pCommon, "TUTO_LIST", false);
-    m_Layout.SetNextClip(CLIP_OPEN, CLIP_IDLE, true);
+    m_Layout.SetNextClip(TUTORIAL_LIST_CLIP_OPEN, TUTORIAL_LIST_CLIP_IDLE, true);
     m_SlideBar.Reset();
     m_SlideBar.SetMemArea(0);
     m_SlideBar.BuildScroll(pCommon);
@@ -81,12 +81,12 @@ void CTutorialListWin::Open()
     m_Cursor.SetModelVisible(0, true);
     OpenMenuUi(&m_Cursor);
     m_Layout.SetVisible(0, true);
-    m_Layout.Play(0, CLIP_OPEN, false, false);
+    m_Layout.Play(0, TUTORIAL_LIST_CLIP_OPEN, false, false);
     m_bSavedStickLock = IsStickAsCursorKeys() ? 1 : 0;
     SetStickAsCursorKeys(true);
     m_bPageIdleNow = 1;
     m_bPageIdleBefore = 1;
-    SaveMouseDecide();
+    TutorialListSaveMouseDecide();
 }
 
 bool CTutorialListWin::IsClosed() const
@@ -100,10 +100,10 @@ bool CTutorialListWin::MoveCursor()
     CMouseRectTable& rects = GetMouseRectTable();
     MouseRectHit barHit = {};
     const u32 uRepeat = GetPadRepeat();
-    if (rects.HitPress(kRectGroup, kBarRect, 1, &barHit) >= 0) {
+    if (rects.HitPress(kRectGroup, kTutorialListBarRect, 1, &barHit) >= 0) {
         const f32 f = std::clamp(barHit.fTop / kBarSpan, 0.0f, 1.0f);
         m_iTop = m_iCursor = s32(f * f32(TUTORIAL_LIST_LAST_TOP));
-    } else if (const s32 k = rects.HitHover(kRectGroup, kRowRects, TUTORIAL_LIST_VISIBLE, nullptr); k >= 0) {
+    } else if (const s32 k = rects.HitHover(kRectGroup, kTutorialListRowRects, TUTORIAL_LIST_VISIBLE, nullptr); k >= 0) {
         m_iCursor = m_iTop + k;
     } else if ((uRepeat & PAD_UP) != 0) {
         if (--m_iCursor < 0) {
@@ -130,12 +130,12 @@ bool CTutorialListWin::MoveCursor()
 void CTutorialListWin::HandleSelection()
 {
     u32 uTrigger = GetPadTrigger();
-    if (GetMouseRectTable().HitClick(kRectGroup, kRowRects, TUTORIAL_LIST_VISIBLE, nullptr) >= 0) {
+    if (GetMouseRectTable().HitClick(kRectGroup, kTutorialListRowRects, TUTORIAL_LIST_VISIBLE, nullptr) >= 0) {
         uTrigger |= PAD_DECIDE;
     }
     if ((uTrigger & PAD_CANCEL) != 0) {
         SetStickAsCursorKeys(m_bSavedStickLock != 0);
-        m_Layout.Play(0, CLIP_CLOSE, false, false);
+        m_Layout.Play(0, TUTORIAL_LIST_CLIP_CLOSE, false, false);
         m_SlideBar.Close();
         CloseMenuUi(&m_Cursor);
         PlaySeCancel(nullptr, 0);
@@ -155,7 +155,7 @@ void CTutorialListWin::HandleSelection()
 void CTutorialListWin::Update()
 {
     m_Layout.Update(1.0f);
-    if (m_Layout.GetCurClip(0) != CLIP_IDLE) {
+    if (m_Layout.GetCurClip(0) != TUTORIAL_LIST_CLIP_IDLE) {
         return;
     }
     m_bPageIdleBefore = m_bPageIdleNow;
@@ -165,7 +165,7 @@ void CTutorialListWin::Update()
         return;
     }
     if (m_bPageIdleBefore == 0) {
-        SaveMouseDecide();
+        TutorialListSaveMouseDecide();
     }
     if (!MoveCursor()) {
         HandleSelection();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr f32 kScreenWidth = 960.0f;
 constexpr f32 kScreenHeight = 544.0f;
-constexpr s32 kBufferAlignment = 16;
+constexpr s32 kUiSetsBufferAlignment = 16;
 
 bool ValidIndex(s32 i, s32 n)
 {
@@ -93,7 +93,7 @@ void CGame2DUi_Gxt::Init(s32 iBytes)
     }
     m_pData = nullptr;
     m_iSize = 0;
-    if (iBytes > 0 && CMemory::MemAlloc(&m_Buffer, iBytes, MEM_KIND_TEXTURE, kBufferAlignment, "CGame2DUi_Gxt")) {
+    if (iBytes > 0 && CMemory::MemAlloc(&m_Buffer, iBytes, MEM_KIND_TEXTURE, kUiSetsBufferAlignment, "CGame2DUi_Gxt")) {
         m_Heap.Init(m_Buffer.m_pData, m_Buffer.m_iSize);
     }
 }

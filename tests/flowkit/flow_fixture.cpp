@@ -4,6 +4,7 @@
 
 #include "front/world_map_task.h"
 #include "stage/actstage.h"
+#include "ui/save_flows.h"
 
 namespace flowtest {
 

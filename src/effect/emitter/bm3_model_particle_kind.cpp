@@ -16,20 +16,20 @@ namespace {
 
 static_assert(sizeof(Bm3ModelBlock*) <= sizeof(u32) * BM3_KIND_WORDS);
 
-constexpr auto FileOf = Bm3ContextFile;
+constexpr auto Bm3ModelParticleKindFileOf = Bm3ContextFile;
 
 // One place of a list's order.
-enum Place : u8 {
-    PLACE_MODULE,       // a family row selected at uSelector (both layers when bLayers)
-    PLACE_MOTION,       // the motion modules
+enum Bm3ModelParticleKindPlace : u8 {
+    BM3_MODEL_PARTICLE_KIND_PLACE_MODULE,       // a family row selected at uSelector (both layers when bLayers)
+    BM3_MODEL_PARTICLE_KIND_PLACE_MOTION,       // the motion modules
     PLACE_ORIENT,       // the motion slot stage, or the orientation draw stage
     PLACE_UV_MATRIX,    // the UV matrix of both layers
     PLACE_ALPHA_INHERIT,
     PLACE_COLOR_INHERIT,
-    PLACE_END,
+    BM3_MODEL_PARTICLE_KIND_PLACE_END,
 };
-struct OrderEntry {
-    Place ePlace;
+struct Bm3ModelParticleKindOrderEntry {
+    Bm3ModelParticleKindPlace ePlace;
     Bm3ModuleFamily eFamily;
     u32 uSelector;
     u8 bLayers;
@@ -38,18 +38,18 @@ struct OrderEntry {
 
 constexpr u8 ALL_LISTS = 7, INIT_LIST = 1, DRAW_LIST = 4;
 
-#define MODEL_MOD(fam, sel) {PLACE_MODULE, fam, sel, 0, ALL_LISTS}
-#define MODEL_LAYER(fam, field) {PLACE_MODULE, fam, BM3_MODEL_LAYER0 + (field), 1, ALL_LISTS}
+#define MODEL_MOD(fam, sel) {BM3_MODEL_PARTICLE_KIND_PLACE_MODULE, fam, sel, 0, ALL_LISTS}
+#define MODEL_LAYER(fam, field) {BM3_MODEL_PARTICLE_KIND_PLACE_MODULE, fam, BM3_MODEL_LAYER0 + (field), 1, ALL_LISTS}
 #define MODEL_PLACE(p, lists) {p, BM3_FAMILY_COUNT, 0, 0, lists}
 
 // The three lists in one: each list takes the places whose bit it has, in this order.
-const OrderEntry MODEL_ORDER[] = {
+const Bm3ModelParticleKindOrderEntry MODEL_ORDER[] = {
     MODEL_MOD(BM3_FAMILY_INHERIT, BM3_MODEL_INHERIT_MODE),
-    {PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_MODEL_EMIT_SHAPE, 0, INIT_LIST},
+    {BM3_MODEL_PARTICLE_KIND_PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_MODEL_EMIT_SHAPE, 0, INIT_LIST},
     MODEL_MOD(BM3_FAMILY_SCALE, BM3_MODEL_SCALE_MODE),
     MODEL_MOD(BM3_FAMILY_ROT, BM3_MODEL_ROT_MODE),
     MODEL_MOD(BM3_FAMILY_POS, BM3_MODEL_POS_MODE),
-    MODEL_PLACE(PLACE_MOTION, ALL_LISTS),
+    MODEL_PLACE(BM3_MODEL_PARTICLE_KIND_PLACE_MOTION, ALL_LISTS),
     MODEL_PLACE(PLACE_ORIENT, ALL_LISTS),
     MODEL_LAYER(BM3_FAMILY_UV_ANIM, BM3_MODEL_LAYER_PATTERN_MODE),
     MODEL_LAYER(BM3_FAMILY_UV_FLIP, BM3_MODEL_LAYER_FLIP_MODE),
@@ -63,10 +63,10 @@ const OrderEntry MODEL_ORDER[] = {
     MODEL_PLACE(PLACE_ALPHA_INHERIT, DRAW_LIST),
     MODEL_MOD(BM3_FAMILY_COLOR, BM3_MODEL_COLOR_MODE),
     MODEL_PLACE(PLACE_COLOR_INHERIT, DRAW_LIST),
-    MODEL_PLACE(PLACE_END, 0),
+    MODEL_PLACE(BM3_MODEL_PARTICLE_KIND_PLACE_END, 0),
 };
 
-constexpr bool InList(const OrderEntry& e, u32 ph)
+constexpr bool InList(const Bm3ModelParticleKindOrderEntry& e, u32 ph)
 {
     return ((e.uPhases >> ph) & 1u) != 0;
 }
@@ -75,7 +75,7 @@ constexpr bool InList(const OrderEntry& e, u32 ph)
 #undef MODEL_LAYER
 #undef MODEL_PLACE
 
-const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, const OrderEntry& e, u32 l)
+const Bm3ModuleMode* Bm3ModelParticleKindSelected(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3ModelParticleKindOrderEntry& e, u32 l)
 {
     return Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_MESH, e.eFamily, l),
                             pFile->GetField<u32>(pNode, e.uSelector + l * BM3_MODEL_LAYER_STEP));
@@ -105,18 +105,18 @@ struct KindStages {
                 f(s);
             }
         };
-        for (const OrderEntry* e = MODEL_ORDER; e->ePlace != PLACE_END; ++e) {
+        for (const Bm3ModelParticleKindOrderEntry* e = MODEL_ORDER; e->ePlace != BM3_MODEL_PARTICLE_KIND_PLACE_END; ++e) {
             if (!InList(*e, ph)) {
                 continue;
             }
             switch (e->ePlace) {
-            case PLACE_MODULE:
+            case BM3_MODEL_PARTICLE_KIND_PLACE_MODULE:
                 for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-                    const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e, l);
+                    const Bm3ModuleMode* pMode = Bm3ModelParticleKindSelected(pFile, pNode, *e, l);
                     fAppend(pMode != nullptr ? pMode->aStage[ph] : nullptr);
                 }
                 break;
-            case PLACE_MOTION:
+            case BM3_MODEL_PARTICLE_KIND_PLACE_MOTION:
                 fMotion();
                 break;
             case PLACE_ORIENT:
@@ -169,7 +169,7 @@ void BindNodeTexture(Bm3TextureBinding* b, const Bm3CreateContext* c, const char
 class ModelLayout {
 public:
     ModelLayout(Bm3Layout* pLayout, Bm3CreateContext* c, const Bm3FileNode* pNode, const void* pModel, u32 uParticles)
-        : L(*pLayout), c(c), n(FileOf(c), pNode), pNode(pNode), pModel(pModel), P(uParticles),
+        : L(*pLayout), c(c), n(Bm3ModelParticleKindFileOf(c), pNode), pNode(pNode), pModel(pModel), P(uParticles),
           M(Bm3ModelGetMeshCount(pModel)), B(BufferSets(c)), R(c->bDeferredDraw != 0 ? uParticles : 1)
     {
     }
@@ -389,7 +389,7 @@ Bm3ModelBlock* Bm3ModelBlockOf(const Bm3EmitterKindData* pKindData)
 
 const void* Bm3ModelFind(const Bm3CreateContext* c, const Bm3FileNode* pNode)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3ModelParticleKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return nullptr;
     }
@@ -415,7 +415,7 @@ u64 Bm3ModelEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCou
         return 0;
     }
     Bm3MeasureAdd(c, &c->uRenderExtra, L.Bytes(BM3_AREA_RENDER));
-    const bool bSort = FileOf(c)->GetField<u8>(pNode, BM3_MODEL_DEPTH_SORT) != 0;
+    const bool bSort = Bm3ModelParticleKindFileOf(c)->GetField<u8>(pNode, BM3_MODEL_DEPTH_SORT) != 0;
     return L.Bytes(BM3_AREA_NODE) + (bSort ? Bm3SortArrayBytes(uParticles) : 0);
 }
 
@@ -432,7 +432,7 @@ bool Bm3ModelInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3Emitte
     if (c->pBinding == nullptr || c->pBinding->pWork == nullptr) {
         return false;
     }
-    const Bm3ModelNodeView n(FileOf(c), pNode);
+    const Bm3ModelNodeView n(Bm3ModelParticleKindFileOf(c), pNode);
     Bm3DrawDesc& d = pKindData->render;
     d = Bm3DrawDesc{};
     d.blendMode = n.blendMode();
@@ -478,12 +478,12 @@ u32 Bm3ModelSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
     if (Bm3ModelOrientHasMotion(Bm3ModelChooseOrientVariant(it, pNode))) {
         uBytes += BM3_MODEL_MOTION_SLOT_BYTES;
     }
-    for (const OrderEntry* e = MODEL_ORDER; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace != PLACE_MODULE || !InList(*e, BM3_PHASE_INIT)) {
+    for (const Bm3ModelParticleKindOrderEntry* e = MODEL_ORDER; e->ePlace != BM3_MODEL_PARTICLE_KIND_PLACE_END; ++e) {
+        if (e->ePlace != BM3_MODEL_PARTICLE_KIND_PLACE_MODULE || !InList(*e, BM3_PHASE_INIT)) {
             continue;
         }
         for (u32 l = 0; l < (e->bLayers != 0 ? 2u : 1u); ++l) {
-            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, *e, l);
+            const Bm3ModuleMode* pMode = Bm3ModelParticleKindSelected(it->pFile, pNode, *e, l);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }

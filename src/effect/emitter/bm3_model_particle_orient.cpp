@@ -33,7 +33,7 @@ V3 Normalize(V3 a)
 }
 f32 Clamp1(f32 v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
-V3 Load(const f32* p) { return {p[0], p[1], p[2]}; }
+V3 Bm3ModelParticleOrientLoad(const f32* p) { return {p[0], p[1], p[2]}; }
 V3 Row(const M3& a, u32 r) { return {a.m[3 * r], a.m[3 * r + 1], a.m[3 * r + 2]}; }
 void SetRow(M3* a, u32 r, V3 v)
 {
@@ -49,12 +49,12 @@ M3 Rows(V3 a, V3 b, V3 c)
     SetRow(&r, 2, c);
     return r;
 }
-M3 Identity() { return Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1}); }
+M3 Bm3ModelParticleOrientIdentity() { return Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1}); }
 M3 Diag(f32 a, f32 b, f32 c) { return Rows({a, 0, 0}, {0, b, 0}, {0, 0, c}); }
-M3 DiagOf(const f32* p) { return p != nullptr ? Diag(p[0], p[1], p[2]) : Identity(); }
+M3 DiagOf(const f32* p) { return p != nullptr ? Diag(p[0], p[1], p[2]) : Bm3ModelParticleOrientIdentity(); }
 M3 Load9(const f32* p)
 {
-    M3 r = Identity();
+    M3 r = Bm3ModelParticleOrientIdentity();
     if (p != nullptr) {
         std::memcpy(r.m, p, sizeof(r.m));
     }
@@ -117,14 +117,14 @@ Bm3StageDrawContext* Draw(Bm3StageContext* p)
 M3 CameraFrame(const Bm3StageDrawContext* c)
 {
     if (c->pTarget == nullptr) {
-        return Identity();
+        return Bm3ModelParticleOrientIdentity();
     }
     const f32* v = c->pTarget->afInverseView;
-    return Rows(Load(v), Load(v + 4), Load(v + 8));
+    return Rows(Bm3ModelParticleOrientLoad(v), Bm3ModelParticleOrientLoad(v + 4), Bm3ModelParticleOrientLoad(v + 8));
 }
 V3 CameraPos(const Bm3StageDrawContext* c)
 {
-    return c->pTarget != nullptr ? Load(c->pTarget->afInverseView + 12) : V3{0, 0, 0};
+    return c->pTarget != nullptr ? Bm3ModelParticleOrientLoad(c->pTarget->afInverseView + 12) : V3{0, 0, 0};
 }
 
 M3 Size(const Bm3StageDrawContext* c) { return Diag(c->afSize[0], c->afSize[1], c->afSize[2]); }
@@ -146,7 +146,7 @@ void Store(Bm3StageDrawContext* c, const M3& a) { std::memcpy(c->afBasis, a.m, s
 M3 AxialTurn(const Bm3StageDrawContext* c, const M3& f)
 {
     const V3 f1 = Row(f, 1);
-    const V3 v = Normalize(Sub(Load(c->afPosition), CameraPos(c)));
+    const V3 v = Normalize(Sub(Bm3ModelParticleOrientLoad(c->afPosition), CameraPos(c)));
     const V3 r = Normalize(Cross(v, f1));
     return Rows(Mul(r, Length(Row(f, 0))), f1, Mul(Normalize(Cross(r, f1)), Length(Row(f, 2))));
 }
@@ -160,17 +160,17 @@ M3 FacingFrame(V3 up, V3 d)
 
 void FaceToward(Bm3StageDrawContext* c, V3 target)
 {
-    const V3 d = Normalize(Sub(target, Load(c->afPosition)));
+    const V3 d = Normalize(Sub(target, Bm3ModelParticleOrientLoad(c->afPosition)));
     const M3 b = FacingFrame(Row(CameraFrame(c), 1), d);
     Store(c, Mul(Mul(SizeRoll(c), DiagOf(c->pfParentScale)), b));
 }
 
 void FaceAwayWorldUp(Bm3StageDrawContext* c, V3 from)
 {
-    const V3 d = Normalize(Sub(Load(c->afPosition), from));
+    const V3 d = Normalize(Sub(Bm3ModelParticleOrientLoad(c->afPosition), from));
     const V3 up = {0.0f, 1.0f, 0.0f};
     const V3 k = Cross(up, d);
-    const M3 b = Dot(k, k) > 0.0f ? FacingFrame(up, d) : Identity();
+    const M3 b = Dot(k, k) > 0.0f ? FacingFrame(up, d) : Bm3ModelParticleOrientIdentity();
     Store(c, Mul(SizeRoll(c), b));
 }
 
@@ -179,7 +179,7 @@ void FaceAwayWorldUp(Bm3StageDrawContext* c, V3 from)
 bool MotionDirection(Bm3StageDrawContext* c, V3* pDir)
 {
     const f32* s = Bm3SlotFloats(c);
-    *pDir = Load(s + 3);
+    *pDir = Bm3ModelParticleOrientLoad(s + 3);
     c->uCursor += BM3_MODEL_MOTION_SLOT_BYTES;
     if (std::fabs(pDir->x) < 1e-6f && std::fabs(pDir->y) < 1e-6f && std::fabs(pDir->z) < 1e-6f) {
         std::memset(c->afBasis, 0, sizeof(c->afBasis));
@@ -212,7 +212,7 @@ M3 AlignWorld(V3 d)
     const V3 up = {0.0f, 1.0f, 0.0f};
     const V3 k = Cross(up, d);
     if (Dot(k, k) > 0.0f) {
-        return TurnOnto(Identity(), up, d);
+        return TurnOnto(Bm3ModelParticleOrientIdentity(), up, d);
     }
     return Rz(std::acos(Clamp1(d.y)));
 }
@@ -222,7 +222,7 @@ M3 TwistTowardCamera(const Bm3StageDrawContext* c, const M3& g, V3 d)
 {
     const V3 z = Normalize(Row(g, 2));
     const V3 zp = Normalize(Sub(z, Mul(d, Dot(d, z))));
-    const V3 cam = Normalize(Sub(CameraPos(c), Load(c->afPosition)));
+    const V3 cam = Normalize(Sub(CameraPos(c), Bm3ModelParticleOrientLoad(c->afPosition)));
     const V3 cp = Normalize(Sub(cam, Mul(d, Dot(d, cam))));
     f32 fPhi = std::acos(Clamp1(Dot(cp, zp)));
     if (Dot(d, Cross(cp, zp)) > 0.0f) {
@@ -295,9 +295,9 @@ void Bm3StageInitModelMotion(Bm3StageContext* p)
                              c->afStartPos[2] * pScale[2]};
     f32 afTurned[3];
     Bm3QuatRotate(c->pfEmitterRot != nullptr ? c->pfEmitterRot : NO_TURN, afScaled, afTurned);
-    V3 w = Load(afTurned);
+    V3 w = Bm3ModelParticleOrientLoad(afTurned);
     if (c->pfEmitterPos != nullptr) {
-        w = Add(w, Load(c->pfEmitterPos));
+        w = Add(w, Bm3ModelParticleOrientLoad(c->pfEmitterPos));
     }
     s[0] = w.x;
     s[1] = w.y;
@@ -310,8 +310,8 @@ void Bm3StageStepModelMotion(Bm3StageContext* p)
 {
     auto* c = static_cast<Bm3StageUpdateContext*>(p);
     f32* s = Bm3SlotFloats(c);
-    const V3 pos = Load(c->afPosition);
-    const V3 delta = Sub(pos, Load(s));
+    const V3 pos = Bm3ModelParticleOrientLoad(c->afPosition);
+    const V3 delta = Sub(pos, Bm3ModelParticleOrientLoad(s));
     const V3 d = Normalize(delta);
     s[0] = pos.x;
     s[1] = pos.y;
@@ -341,7 +341,7 @@ void Bm3StageApplyModelFaceCamera(Bm3StageContext* p)
 
 void Bm3StageApplyModelFaceEye(Bm3StageContext* p)
 {
-    FaceToward(Draw(p), Load(Draw(p)->afEye));
+    FaceToward(Draw(p), Bm3ModelParticleOrientLoad(Draw(p)->afEye));
 }
 
 void Bm3StageApplyModelFaceCameraWorldUp(Bm3StageContext* p)
@@ -351,7 +351,7 @@ void Bm3StageApplyModelFaceCameraWorldUp(Bm3StageContext* p)
 
 void Bm3StageApplyModelFaceEyeWorldUp(Bm3StageContext* p)
 {
-    FaceAwayWorldUp(Draw(p), Load(Draw(p)->afEye));
+    FaceAwayWorldUp(Draw(p), Bm3ModelParticleOrientLoad(Draw(p)->afEye));
 }
 
 void Bm3StageApplyModelAxial(Bm3StageContext* p)

@@ -18,37 +18,37 @@ namespace {
 
 constexpr Bm3EmitShapeFields POINT_SHAPE_FIELDS = {232, 400, 236, 244, 412, 126, 424};
 
-constexpr auto FileOf = Bm3ContextFile;
+constexpr auto Bm3PointSpriteKindFileOf = Bm3ContextFile;
 
-enum Place : u8 { PLACE_MODULE, PLACE_MOTION, PLACE_G, PLACE_H, PLACE_END };
-struct OrderEntry {
-    Place ePlace;
+enum Bm3PointSpriteKindPlace : u8 { BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_POINT_SPRITE_KIND_PLACE_MOTION, PLACE_G, PLACE_H, BM3_POINT_SPRITE_KIND_PLACE_END };
+struct Bm3PointSpriteKindOrderEntry {
+    Bm3PointSpriteKindPlace ePlace;
     Bm3ModuleFamily eFamily;
     u32 uSelector;
 };
 
-const OrderEntry INIT_ORDER[] = {
-    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_POINT_SEL_SHAPE},
-    {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},      {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},
-    {PLACE_MOTION, BM3_FAMILY_COUNT, 0},                       {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},
-    {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_END, BM3_FAMILY_COUNT, 0},
+const Bm3PointSpriteKindOrderEntry BM3_POINT_SPRITE_KIND_INIT_ORDER[] = {
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_SHAPE, BM3_POINT_SEL_SHAPE},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},      {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},
+    {BM3_POINT_SPRITE_KIND_PLACE_MOTION, BM3_FAMILY_COUNT, 0},                       {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {BM3_POINT_SPRITE_KIND_PLACE_END, BM3_FAMILY_COUNT, 0},
 };
-const OrderEntry UPDATE_ORDER[] = {
-    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
-    {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {PLACE_MOTION, BM3_FAMILY_COUNT, 0},
-    {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},
-    {PLACE_END, BM3_FAMILY_COUNT, 0},
+const Bm3PointSpriteKindOrderEntry BM3_POINT_SPRITE_KIND_UPDATE_ORDER[] = {
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {BM3_POINT_SPRITE_KIND_PLACE_MOTION, BM3_FAMILY_COUNT, 0},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},
+    {BM3_POINT_SPRITE_KIND_PLACE_END, BM3_FAMILY_COUNT, 0},
 };
-const OrderEntry DRAW_ORDER[] = {
-    {PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
-    {PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {PLACE_MOTION, BM3_FAMILY_COUNT, 0},
-    {PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {PLACE_G, BM3_FAMILY_COUNT, 0},
-    {PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_H, BM3_FAMILY_COUNT, 0},
-    {PLACE_END, BM3_FAMILY_COUNT, 0},
+const Bm3PointSpriteKindOrderEntry BM3_POINT_SPRITE_KIND_DRAW_ORDER[] = {
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_INHERIT, BM3_POINT_SEL_INHERIT}, {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_SCALE, BM3_POINT_SEL_SIZE},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_POS, BM3_POINT_SEL_POS},         {BM3_POINT_SPRITE_KIND_PLACE_MOTION, BM3_FAMILY_COUNT, 0},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_ALPHA, BM3_POINT_SEL_ALPHA},     {PLACE_G, BM3_FAMILY_COUNT, 0},
+    {BM3_POINT_SPRITE_KIND_PLACE_MODULE, BM3_FAMILY_COLOR, BM3_POINT_SEL_COLOR},     {PLACE_H, BM3_FAMILY_COUNT, 0},
+    {BM3_POINT_SPRITE_KIND_PLACE_END, BM3_FAMILY_COUNT, 0},
 };
-const OrderEntry* const ORDERS[BM3_PHASE_COUNT] = {INIT_ORDER, UPDATE_ORDER, DRAW_ORDER};
+const Bm3PointSpriteKindOrderEntry* const BM3_POINT_SPRITE_KIND_ORDERS[BM3_PHASE_COUNT] = {BM3_POINT_SPRITE_KIND_INIT_ORDER, BM3_POINT_SPRITE_KIND_UPDATE_ORDER, BM3_POINT_SPRITE_KIND_DRAW_ORDER};
 
-const Bm3ModuleMode* Selected(const CBm3File* pFile, const Bm3FileNode* pNode, const OrderEntry& e)
+const Bm3ModuleMode* Bm3PointSpriteKindSelected(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3PointSpriteKindOrderEntry& e)
 {
     return Bm3GetModuleMode(Bm3GetModuleTable(BM3_NODE_POINT, e.eFamily), pFile->GetField<u32>(pNode, e.uSelector));
 }
@@ -75,20 +75,20 @@ Bm3StageFunc StageH(const CBm3File* pFile, const Bm3FileNode* pNode)
 // The kind's stage walk (Bm3CountKindStages, Bm3FillKindStages): Each calls
 // f(stage) for each stage of list ph in order and fMotion() at the motion
 // modules' place.
-struct KindStages {
+struct Bm3PointSpriteKindKindStages {
     template <class F, class M>
     static void Each(u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f, M fMotion)
     {
         const CBm3File* pFile = it->pFile;
-        for (const OrderEntry* e = ORDERS[ph]; e->ePlace != PLACE_END; ++e) {
+        for (const Bm3PointSpriteKindOrderEntry* e = BM3_POINT_SPRITE_KIND_ORDERS[ph]; e->ePlace != BM3_POINT_SPRITE_KIND_PLACE_END; ++e) {
             Bm3StageFunc stage = nullptr;
-            if (e->ePlace == PLACE_MOTION) {
+            if (e->ePlace == BM3_POINT_SPRITE_KIND_PLACE_MOTION) {
                 fMotion();
             } else if (e->ePlace == PLACE_G) {
                 stage = StageG(pFile, pNode);
             } else if (e->ePlace == PLACE_H) {
                 stage = StageH(pFile, pNode);
-            } else if (const Bm3ModuleMode* pMode = Selected(pFile, pNode, *e)) {
+            } else if (const Bm3ModuleMode* pMode = Bm3PointSpriteKindSelected(pFile, pNode, *e)) {
                 stage = pMode->aStage[ph];
             }
             if (stage != nullptr) {
@@ -98,8 +98,8 @@ struct KindStages {
     }
 };
 
-constexpr auto Bm3PointSpriteCountStages = &Bm3CountKindStages<KindStages>;
-constexpr auto Bm3PointSpriteBuildStages = &Bm3FillKindStages<KindStages>;
+constexpr auto Bm3PointSpriteCountStages = &Bm3CountKindStages<Bm3PointSpriteKindKindStages>;
+constexpr auto Bm3PointSpriteBuildStages = &Bm3FillKindStages<Bm3PointSpriteKindKindStages>;
 
 }  // namespace
 
@@ -111,7 +111,7 @@ const Bm3ModuleTable& Bm3PointSpriteShapeTable()
 u64 Bm3PointSpriteEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
 {
     (void)uSlotCount;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3PointSpriteKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return 0;
     }
@@ -120,7 +120,7 @@ u64 Bm3PointSpriteEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uS
 
 void Bm3PointSpriteBindTexture(Bm3TextureBinding* b, Bm3CreateContext* c, const Bm3FileNode* pNode)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3PointSpriteKindFileOf(c);
     const char* psz = pFile != nullptr ? pFile->GetNodeName(pNode, BM3_POINT_TEXTURE_NAME) : nullptr;
     if (psz == nullptr || psz[0] == 0) {
         return;
@@ -139,7 +139,7 @@ bool Bm3PointSpriteInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3
                               u32 uParticleTotal)
 {
     (void)uParticleTotal;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3PointSpriteKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr || pKindData == nullptr) {
         return false;
     }
@@ -178,9 +178,9 @@ u32 Bm3PointSpriteSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pN
         return 0;
     }
     u32 uBytes = Bm3MotionModuleSlotBytes(it->pFile, pNode);
-    for (const OrderEntry* e = INIT_ORDER; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace == PLACE_MODULE) {
-            const Bm3ModuleMode* pMode = Selected(it->pFile, pNode, *e);
+    for (const Bm3PointSpriteKindOrderEntry* e = BM3_POINT_SPRITE_KIND_INIT_ORDER; e->ePlace != BM3_POINT_SPRITE_KIND_PLACE_END; ++e) {
+        if (e->ePlace == BM3_POINT_SPRITE_KIND_PLACE_MODULE) {
+            const Bm3ModuleMode* pMode = Bm3PointSpriteKindSelected(it->pFile, pNode, *e);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }

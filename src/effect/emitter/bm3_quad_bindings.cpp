@@ -28,7 +28,7 @@ constexpr Bm3LayerColorFields QUAD_LAYER_COLOR_FIELDS[2] = {
 };
 
 template <u32 L>
-const Bm3ModuleTable* LayerTable(Bm3ModuleFamily eFamily)
+const Bm3ModuleTable* Bm3QuadBindingsLayerTable(Bm3ModuleFamily eFamily)
 {
     if (const Bm3ModuleTable* t = Bm3LayerTable<QUAD_LAYER_FIELDS[L]>(eFamily)) {
         return t;
@@ -54,6 +54,6 @@ const Bm3ModuleTable* Bm3QuadModuleTable(Bm3ModuleFamily eFamily, u32 uLayer)
     case BM3_FAMILY_ALPHA:
         return Bm3ColorTable<QUAD_COLOR_FIELDS>(eFamily);
     default:
-        return uLayer == 1 ? LayerTable<1>(eFamily) : LayerTable<0>(eFamily);
+        return uLayer == 1 ? Bm3QuadBindingsLayerTable<1>(eFamily) : Bm3QuadBindingsLayerTable<0>(eFamily);
     }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-// ---- Row-vector 3 x 3 arithmetic ----
+// ---- Bm3QuadCornersRow-vector 3 x 3 arithmetic ----
 
 struct Vec {
     f32 v[3];
@@ -17,15 +17,15 @@ struct Mat {
     f32 m[9];   // rows
 };
 
-Mat Identity()
+Mat Bm3QuadCornersIdentity()
 {
     return Mat{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 }
-Mat Diag(f32 x, f32 y, f32 z)
+Mat Bm3QuadCornersDiag(f32 x, f32 y, f32 z)
 {
     return Mat{{x, 0, 0, 0, y, 0, 0, 0, z}};
 }
-Mat Mul(const Mat& A, const Mat& B)
+Mat Bm3QuadCornersMul(const Mat& A, const Mat& B)
 {
     Mat r{};
     for (u32 i = 0; i < 3; ++i) {
@@ -43,11 +43,11 @@ Vec Apply(const Vec& a, const Mat& M)
     }
     return r;
 }
-Vec Row(const Mat& M, u32 i)
+Vec Bm3QuadCornersRow(const Mat& M, u32 i)
 {
     return Vec{{M.m[i * 3], M.m[i * 3 + 1], M.m[i * 3 + 2]}};
 }
-Mat Rows(const Vec& a, const Vec& b, const Vec& c)
+Mat Bm3QuadCornersRows(const Vec& a, const Vec& b, const Vec& c)
 {
     return Mat{{a.v[0], a.v[1], a.v[2], b.v[0], b.v[1], b.v[2], c.v[0], c.v[1], c.v[2]}};
 }
@@ -55,7 +55,7 @@ Vec Scaled(const Vec& a, f32 s)
 {
     return Vec{{a.v[0] * s, a.v[1] * s, a.v[2] * s}};
 }
-Vec Sub(const Vec& a, const Vec& b)
+Vec Bm3QuadCornersSub(const Vec& a, const Vec& b)
 {
     return Vec{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2]}};
 }
@@ -63,45 +63,45 @@ Vec Hadamard(const Vec& a, const Vec& b)
 {
     return Vec{{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2]}};
 }
-f32 Dot(const Vec& a, const Vec& b)
+f32 Bm3QuadCornersDot(const Vec& a, const Vec& b)
 {
     return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2];
 }
-Vec Cross(const Vec& a, const Vec& b)
+Vec Bm3QuadCornersCross(const Vec& a, const Vec& b)
 {
     return Vec{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
                 a.v[0] * b.v[1] - a.v[1] * b.v[0]}};
 }
-f32 Length(const Vec& a)
+f32 Bm3QuadCornersLength(const Vec& a)
 {
-    return std::sqrt(Dot(a, a));
+    return std::sqrt(Bm3QuadCornersDot(a, a));
 }
 // A zero vector stays zero.
 Vec Norm(const Vec& a)
 {
-    const f32 q = Dot(a, a);
+    const f32 q = Bm3QuadCornersDot(a, a);
     return q > 0.0f ? Scaled(a, 1.0f / std::sqrt(q)) : a;
 }
 f32 Det(const Mat& M)
 {
-    return Dot(Row(M, 0), Cross(Row(M, 1), Row(M, 2)));
+    return Bm3QuadCornersDot(Bm3QuadCornersRow(M, 0), Bm3QuadCornersCross(Bm3QuadCornersRow(M, 1), Bm3QuadCornersRow(M, 2)));
 }
 f32 Clamp11(f32 x)
 {
     return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
 }
 
-Mat Rx(f32 a)
+Mat Bm3QuadCornersRx(f32 a)
 {
     const f32 c = std::cos(a), s = std::sin(a);
     return Mat{{1, 0, 0, 0, c, s, 0, -s, c}};
 }
-Mat Ry(f32 b)
+Mat Bm3QuadCornersRy(f32 b)
 {
     const f32 c = std::cos(b), s = std::sin(b);
     return Mat{{c, 0, -s, 0, 1, 0, s, 0, c}};
 }
-Mat Rz(f32 a)
+Mat Bm3QuadCornersRz(f32 a)
 {
     const f32 c = std::cos(a), s = std::sin(a);
     return Mat{{c, s, 0, -s, c, 0, 0, 0, 1}};
@@ -110,7 +110,7 @@ Mat Rz(f32 a)
 Mat QuatMatrix(const f32* q)
 {
     if (q == nullptr) {
-        return Identity();
+        return Bm3QuadCornersIdentity();
     }
     const f32 x = q[0], y = q[1], z = q[2], w = q[3];
     return Mat{{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y),
@@ -131,8 +131,8 @@ Mat AxisTurn(const Vec& a, f32 fCos, f32 fSin)
 // Carries unit u onto v; a zero u x v leaves the axis zero (cos theta I).
 Mat Turn(const Vec& u, const Vec& v)
 {
-    const f32 th = std::acos(Clamp11(Dot(u, v)));
-    return AxisTurn(Norm(Cross(u, v)), std::cos(th), std::sin(th));
+    const f32 th = std::acos(Clamp11(Bm3QuadCornersDot(u, v)));
+    return AxisTurn(Norm(Bm3QuadCornersCross(u, v)), std::cos(th), std::sin(th));
 }
 
 // The turn of the emitter's up axis onto v (variants 20 and 23); when the
@@ -140,12 +140,12 @@ Mat Turn(const Vec& u, const Vec& v)
 // *pbFlip asks for the first two rows of W to be negated instead.
 Mat TurnEmitterUp(const Mat& W, const Vec& v, bool* pbFlip)
 {
-    const Vec u = Norm(Row(W, 1));
-    const Vec k = Cross(u, v);
+    const Vec u = Norm(Bm3QuadCornersRow(W, 1));
+    const Vec k = Bm3QuadCornersCross(u, v);
     *pbFlip = false;
-    if (Dot(k, k) <= 1e-6f) {
-        *pbFlip = Dot(u, v) < 0.0f;
-        return Identity();
+    if (Bm3QuadCornersDot(k, k) <= 1e-6f) {
+        *pbFlip = Bm3QuadCornersDot(u, v) < 0.0f;
+        return Bm3QuadCornersIdentity();
     }
     return Turn(u, v);
 }
@@ -153,22 +153,22 @@ Mat TurnEmitterUp(const Mat& W, const Vec& v, bool* pbFlip)
 // Turns N about v so that its forward axis, seen across v, points at the eye.
 Mat Spin(const Mat& N, const Vec& v, const Vec& eye, const Vec& p)
 {
-    const Vec n = Norm(Row(N, 2));
-    const Vec pn = Norm(Sub(n, Scaled(v, Dot(n, v))));
-    const Vec e = Norm(Sub(eye, p));
-    const Vec pe = Norm(Sub(e, Scaled(v, Dot(e, v))));
-    const f32 phi = std::acos(Clamp11(Dot(pn, pe)));
-    const f32 psi = Dot(v, Cross(pe, pn)) > 0.0f ? -phi : phi;
+    const Vec n = Norm(Bm3QuadCornersRow(N, 2));
+    const Vec pn = Norm(Bm3QuadCornersSub(n, Scaled(v, Bm3QuadCornersDot(n, v))));
+    const Vec e = Norm(Bm3QuadCornersSub(eye, p));
+    const Vec pe = Norm(Bm3QuadCornersSub(e, Scaled(v, Bm3QuadCornersDot(e, v))));
+    const f32 phi = std::acos(Clamp11(Bm3QuadCornersDot(pn, pe)));
+    const f32 psi = Bm3QuadCornersDot(v, Bm3QuadCornersCross(pe, pn)) > 0.0f ? -phi : phi;
     return AxisTurn(v, std::cos(psi), std::sin(psi));
 }
 
 // Facing towards a point: [|N0| x; y; |N2| z] with y = N1.
 Mat AxisToward(const Mat& N, const Vec& d)
 {
-    const Vec y = Row(N, 1);
-    const Vec x = Norm(Cross(d, y));
-    const Vec z = Norm(Cross(x, y));
-    return Rows(Scaled(x, Length(Row(N, 0))), y, Scaled(z, Length(Row(N, 2))));
+    const Vec y = Bm3QuadCornersRow(N, 1);
+    const Vec x = Norm(Bm3QuadCornersCross(d, y));
+    const Vec z = Norm(Bm3QuadCornersCross(x, y));
+    return Bm3QuadCornersRows(Scaled(x, Bm3QuadCornersLength(Bm3QuadCornersRow(N, 0))), y, Scaled(z, Bm3QuadCornersLength(Bm3QuadCornersRow(N, 2))));
 }
 
 enum Out : u32 {
@@ -178,7 +178,7 @@ enum Out : u32 {
     OUT_EMITTER,        // k'.M.W
 };
 
-Vec Load(const f32* p)
+Vec Bm3QuadCornersLoad(const f32* p)
 {
     return p != nullptr ? Vec{{p[0], p[1], p[2]}} : Vec{{0, 0, 0}};
 }
@@ -242,15 +242,15 @@ void Bm3StageOrientParticle(Bm3StageDrawContext* c, u32 uIndex, const f32 afPivo
         }
     }
     const f32* s = c->afSize;
-    const Vec se = Load(c->afScale);
-    const Mat S = Diag(s[0], s[1], s[2]);
+    const Vec se = Bm3QuadCornersLoad(c->afScale);
+    const Mat S = Bm3QuadCornersDiag(s[0], s[1], s[2]);
     const f32 a = c->afRotation[0], b = c->afRotation[1], cz = c->afRotation[2];
     const Mat W = c->pfParentMatrix != nullptr ? Mat{{c->pfParentMatrix[0], c->pfParentMatrix[1],
                                                       c->pfParentMatrix[2], c->pfParentMatrix[3],
                                                       c->pfParentMatrix[4], c->pfParentMatrix[5],
                                                       c->pfParentMatrix[6], c->pfParentMatrix[7],
                                                       c->pfParentMatrix[8]}}
-                                               : Identity();
+                                               : Bm3QuadCornersIdentity();
     const f32* V = c->pTarget != nullptr ? c->pTarget->afInverseView : nullptr;
     static const f32 IDENTITY4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (V == nullptr) {
@@ -259,17 +259,17 @@ void Bm3StageOrientParticle(Bm3StageDrawContext* c, u32 uIndex, const f32 afPivo
     const Mat V3 = Mat{{V[0], V[1], V[2], V[4], V[5], V[6], V[8], V[9], V[10]}};
     const Vec camUp = Vec{{V[4], V[5], V[6]}};
     const Vec camPos = Vec{{V[12], V[13], V[14]}};
-    const Vec p = Load(c->afPosition);
+    const Vec p = Bm3QuadCornersLoad(c->afPosition);
     const Vec Y = Vec{{0, 1, 0}};
-    const Mat E = Mul(Mul(Mul(S, Rz(cz)), Rx(a)), Ry(b));
-    const Mat E2 = Mul(Mul(Mul(S, Rx(a)), Ry(b)), Rz(cz));
-    const Mat Ez = Mul(S, Rz(cz));
-    const Mat D = Diag(se.v[0], se.v[1], se.v[2]);
-    const Mat F = Diag(-1.0f, -1.0f, 1.0f);
+    const Mat E = Bm3QuadCornersMul(Bm3QuadCornersMul(Bm3QuadCornersMul(S, Bm3QuadCornersRz(cz)), Bm3QuadCornersRx(a)), Bm3QuadCornersRy(b));
+    const Mat E2 = Bm3QuadCornersMul(Bm3QuadCornersMul(Bm3QuadCornersMul(S, Bm3QuadCornersRx(a)), Bm3QuadCornersRy(b)), Bm3QuadCornersRz(cz));
+    const Mat Ez = Bm3QuadCornersMul(S, Bm3QuadCornersRz(cz));
+    const Mat D = Bm3QuadCornersDiag(se.v[0], se.v[1], se.v[2]);
+    const Mat F = Bm3QuadCornersDiag(-1.0f, -1.0f, 1.0f);
 
     Vec v{};
     if (uIndex >= 20) {
-        v = Load(pfDirection);
+        v = Bm3QuadCornersLoad(pfDirection);
         if (std::fabs(v.v[0]) < 1e-6f && std::fabs(v.v[1]) < 1e-6f && std::fabs(v.v[2]) < 1e-6f) {
             std::memset(c->afFacing, 0, sizeof(c->afFacing));
             std::memset(c->aafCorner, 0, sizeof(c->aafCorner));
@@ -277,77 +277,77 @@ void Bm3StageOrientParticle(Bm3StageDrawContext* c, u32 uIndex, const f32 afPivo
         }
     }
 
-    Mat M = Identity();
+    Mat M = Bm3QuadCornersIdentity();
     Out eOut = OUT_PLAIN;
     switch (uIndex) {
-    case 1: M = Mul(E, W); break;
-    case 2: M = Mul(E2, QuatMatrix(c->pfParentRot)); eOut = OUT_SCALE_FIRST; break;
+    case 1: M = Bm3QuadCornersMul(E, W); break;
+    case 2: M = Bm3QuadCornersMul(E2, QuatMatrix(c->pfParentRot)); eOut = OUT_SCALE_FIRST; break;
     case 3: M = E; eOut = OUT_EMITTER; break;
     case 4: M = E; break;
-    case 5: M = Mul(Mul(Ez, D), V3); break;
-    case 6: M = Mul(Ez, V3); eOut = OUT_SCALE_FIRST; break;
-    case 7: M = Mul(Ez, V3); eOut = OUT_SCALE_AFTER; break;
+    case 5: M = Bm3QuadCornersMul(Bm3QuadCornersMul(Ez, D), V3); break;
+    case 6: M = Bm3QuadCornersMul(Ez, V3); eOut = OUT_SCALE_FIRST; break;
+    case 7: M = Bm3QuadCornersMul(Ez, V3); eOut = OUT_SCALE_AFTER; break;
     case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: {
-        const Vec point = uIndex >= 12 ? Load(c->afEye) : camPos;
-        const Vec d = Norm(Sub(p, point));
+        const Vec point = uIndex >= 12 ? Bm3QuadCornersLoad(c->afEye) : camPos;
+        const Vec d = Norm(Bm3QuadCornersSub(p, point));
         const u32 uForm = (uIndex - 8) % 4;     // 0: camera up; 1..3: world up
         Mat B;
         if (uForm == 0) {
-            const Vec r = Norm(Cross(d, camUp));
-            B = Rows(r, Cross(r, d), d);
-            M = Mul(Mul(Ez, D), B);
+            const Vec r = Norm(Bm3QuadCornersCross(d, camUp));
+            B = Bm3QuadCornersRows(r, Bm3QuadCornersCross(r, d), d);
+            M = Bm3QuadCornersMul(Bm3QuadCornersMul(Ez, D), B);
             break;
         }
-        const Vec r = Norm(Cross(Y, d));
-        B = Rows(r, Cross(d, r), d);
+        const Vec r = Norm(Bm3QuadCornersCross(Y, d));
+        B = Bm3QuadCornersRows(r, Bm3QuadCornersCross(d, r), d);
         if (std::fabs(Det(B)) < 1e-6f) {
-            B = Identity();     // looking straight up or down
+            B = Bm3QuadCornersIdentity();     // looking straight up or down
         }
-        M = Mul(Ez, B);
+        M = Bm3QuadCornersMul(Ez, B);
         eOut = uForm == 1 ? OUT_SCALE_FIRST : (uForm == 2 ? OUT_EMITTER : OUT_PLAIN);
         break;
     }
     case 16: {
-        const Vec d = Norm(Sub(p, camPos));
-        M = AxisToward(Mul(E, W), d);
+        const Vec d = Norm(Bm3QuadCornersSub(p, camPos));
+        M = AxisToward(Bm3QuadCornersMul(E, W), d);
         break;
     }
     case 17: case 18: case 19: {
-        const Vec d = Norm(Sub(p, camPos));
+        const Vec d = Norm(Bm3QuadCornersSub(p, camPos));
         Vec kk[4];
         for (u32 i = 0; i < 4; ++i) {
             kk[i] = uIndex == 17 ? Hadamard(k[i], se) : k[i];
         }
-        const Mat R = uIndex == 17 ? E2 : (uIndex == 18 ? Mul(E, W) : E);
+        const Mat R = uIndex == 17 ? E2 : (uIndex == 18 ? Bm3QuadCornersMul(E, W) : E);
         Vec mid{};
         for (u32 j = 0; j < 3; ++j) {
             mid.v[j] = 0.5f * (kk[0].v[j] + kk[3].v[j]) - 0.5f * (kk[1].v[j] + kk[2].v[j]);
         }
         const Vec y = Norm(Apply(mid, R));
-        const Vec x = Norm(Cross(d, y));
-        const Vec z = Cross(x, y);
-        M = Rows(Scaled(x, s[0]), Scaled(y, s[1]), Scaled(z, s[2]));
+        const Vec x = Norm(Bm3QuadCornersCross(d, y));
+        const Vec z = Bm3QuadCornersCross(x, y);
+        M = Bm3QuadCornersRows(Scaled(x, s[0]), Scaled(y, s[1]), Scaled(z, s[2]));
         eOut = uIndex == 17 ? OUT_SCALE_FIRST : (uIndex == 18 ? OUT_EMITTER : OUT_PLAIN);
         break;
     }
     case 20: {
         bool bFlip = false;
         const Mat T = TurnEmitterUp(W, v, &bFlip);
-        M = bFlip ? Mul(Mul(E, F), W) : Mul(Mul(E, W), T);
+        M = bFlip ? Bm3QuadCornersMul(Bm3QuadCornersMul(E, F), W) : Bm3QuadCornersMul(Bm3QuadCornersMul(E, W), T);
         break;
     }
-    case 21: M = Mul(E2, Turn(Y, v)); eOut = OUT_SCALE_FIRST; break;
-    case 22: M = Mul(E, Turn(Y, v)); eOut = OUT_SCALE_AFTER; break;
+    case 21: M = Bm3QuadCornersMul(E2, Turn(Y, v)); eOut = OUT_SCALE_FIRST; break;
+    case 22: M = Bm3QuadCornersMul(E, Turn(Y, v)); eOut = OUT_SCALE_AFTER; break;
     case 23: {
         bool bFlip = false;
         const Mat T = TurnEmitterUp(W, v, &bFlip);
-        const Mat N = bFlip ? Mul(F, W) : Mul(W, T);
-        M = Mul(E, AxisToward(N, Norm(Sub(p, camPos))));
+        const Mat N = bFlip ? Bm3QuadCornersMul(F, W) : Bm3QuadCornersMul(W, T);
+        M = Bm3QuadCornersMul(E, AxisToward(N, Norm(Bm3QuadCornersSub(p, camPos))));
         break;
     }
     case 24: case 25: {
-        const Mat N = Mul(uIndex == 24 ? E2 : E, Turn(Y, v));
-        M = Mul(N, Spin(N, v, camPos, p));
+        const Mat N = Bm3QuadCornersMul(uIndex == 24 ? E2 : E, Turn(Y, v));
+        M = Bm3QuadCornersMul(N, Spin(N, v, camPos, p));
         eOut = uIndex == 24 ? OUT_SCALE_FIRST : OUT_SCALE_AFTER;
         break;
     }
@@ -378,11 +378,11 @@ inline Bm3StageUpdateContext* Update(Bm3StageContext* p)
 {
     return static_cast<Bm3StageUpdateContext*>(p);
 }
-inline Bm3StageDrawContext* Draw(Bm3StageContext* p)
+inline Bm3StageDrawContext* Bm3QuadCornersDraw(Bm3StageContext* p)
 {
     return static_cast<Bm3StageDrawContext*>(p);
 }
-f32 Field(const Bm3StageContext* p, u32 uOffset)
+f32 Bm3QuadCornersField(const Bm3StageContext* p, u32 uOffset)
 {
     return p->pFile->GetField<f32>(p->pNode, uOffset);
 }
@@ -398,13 +398,13 @@ void SetHalfSize(Bm3StageDrawContext* d, f32 w, f32 h)
 
 void DrawUnitCorners(Bm3StageContext* p)
 {
-    SetHalfSize(Draw(p), 1.0f, 1.0f);
+    SetHalfSize(Bm3QuadCornersDraw(p), 1.0f, 1.0f);
 }
 void InitSizeCorners(Bm3StageContext* p)
 {
     f32* f = Bm3SlotFloats(p);
-    f[0] = Field(p, BM3_QUAD_CORNER_SIZE);
-    f[1] = Field(p, BM3_QUAD_CORNER_SIZE + 4);
+    f[0] = Bm3QuadCornersField(p, BM3_QUAD_CORNER_SIZE);
+    f[1] = Bm3QuadCornersField(p, BM3_QUAD_CORNER_SIZE + 4);
     p->uCursor += 8;
 }
 void InitCurveCorners(Bm3StageContext* p)
@@ -426,7 +426,7 @@ void SkipCorners8(Bm3StageContext* p)
 void DrawHalfSizeCorners(Bm3StageContext* p)
 {
     const f32* f = Bm3SlotFloats(p);
-    SetHalfSize(Draw(p), f[0], f[1]);
+    SetHalfSize(Bm3QuadCornersDraw(p), f[0], f[1]);
     p->uCursor += 8;
 }
 void InitFreeCorners(Bm3StageContext* p)
@@ -438,7 +438,7 @@ void InitFreeCorners(Bm3StageContext* p)
     Bm3Rand* r = Init(p)->pRandom;
     for (u32 i = 0; i < 4; ++i) {
         for (u32 j = 0; j < 2; ++j) {
-            const f32 fBase = Field(p, PAIRS[i] + 4 * j), fRange = Field(p, PAIRS[i] + 12 + 4 * j);
+            const f32 fBase = Bm3QuadCornersField(p, PAIRS[i] + 4 * j), fRange = Bm3QuadCornersField(p, PAIRS[i] + 12 + 4 * j);
             f[2 * i + j] = r != nullptr ? Bm3StageRandRange(r, fBase, fRange) : fBase;
         }
     }
@@ -451,7 +451,7 @@ void SkipCorners32(Bm3StageContext* p)
 void DrawFreeCorners(Bm3StageContext* p)
 {
     const f32* f = Bm3SlotFloats(p);
-    Bm3StageDrawContext* d = Draw(p);
+    Bm3StageDrawContext* d = Bm3QuadCornersDraw(p);
     for (u32 i = 0; i < 4; ++i) {
         d->aafCorner[i][0] = f[2 * i];
         d->aafCorner[i][1] = f[2 * i + 1];
@@ -474,7 +474,7 @@ const Bm3ModuleTable CORNER_TABLE = {CORNER_MODES, sizeof(CORNER_MODES) / sizeof
 void ReadPivot(const Bm3StageContext* p, f32 afPivot[3])
 {
     for (u32 i = 0; i < 3; ++i) {
-        afPivot[i] = Field(p, BM3_QUAD_PIVOT + 4 * i);
+        afPivot[i] = Bm3QuadCornersField(p, BM3_QUAD_PIVOT + 4 * i);
     }
 }
 
@@ -483,7 +483,7 @@ void DrawFacing(Bm3StageContext* p)
 {
     f32 afPivot[3];
     ReadPivot(p, afPivot);
-    Bm3StageOrientParticle(Draw(p), I, afPivot, nullptr);
+    Bm3StageOrientParticle(Bm3QuadCornersDraw(p), I, afPivot, nullptr);
 }
 
 template <u32 I>
@@ -493,7 +493,7 @@ void DrawMotionFacing(Bm3StageContext* p)
     ReadPivot(p, afPivot);
     const f32* pfDirection = Bm3SlotFloats(p) + 3;
     p->uCursor += 24;
-    Bm3StageOrientParticle(Draw(p), I, afPivot, pfDirection);
+    Bm3StageOrientParticle(Bm3QuadCornersDraw(p), I, afPivot, pfDirection);
 }
 
 // The birth position in world space: t scaled and turned by the spawn
@@ -503,7 +503,7 @@ void InitMotion(Bm3StageContext* p)
     Bm3StageInitContext* c = Init(p);
     const Mat Q = QuatMatrix(c->pfEmitterRot);
     const f32* S = c->pfEmitterScale != nullptr ? c->pfEmitterScale : ONES;
-    const Vec P = Load(c->pfEmitterPos);
+    const Vec P = Bm3QuadCornersLoad(c->pfEmitterPos);
     f32* f = Bm3SlotFloats(p);
     for (u32 j = 0; j < 3; ++j) {
         f[j] = c->afStartPos[0] * S[0] * Q.m[j] + c->afStartPos[1] * S[1] * Q.m[3 + j] +

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr auto FileOf = Bm3ContextFile;
-constexpr auto NameSet = Bm3NodeNameSet;
+constexpr auto Bm3QuadKindFileOf = Bm3ContextFile;
+constexpr auto Bm3QuadKindNameSet = Bm3NodeNameSet;
 
 // The highest value each module selector may hold.
 struct SelectorLimit {
@@ -43,14 +43,14 @@ struct QuadPlaces {
 constexpr Bm3LayerKindFields QUAD_FIELDS = {BM3_NODE_QUAD,          BM3_QUAD_SEL_INHERIT,   BM3_QUAD_UV_PIVOT_0,
                                             BM3_QUAD_UV_PIVOT_1,    BM3_QUAD_ALPHA_INHERIT, BM3_QUAD_ALPHA_INHERIT_MODE,
                                             BM3_QUAD_COLOR_INHERIT, BM3_QUAD_BLEND};
-using KindStages = Bm3LayerKind<QUAD_FIELDS, QuadPlaces>;
+using Bm3QuadKindKindStages = Bm3LayerKind<QUAD_FIELDS, QuadPlaces>;
 
-constexpr auto Bm3QuadStageCounts = &Bm3CountKindStages<KindStages>;
-constexpr auto Bm3QuadStageFill = &Bm3FillKindStages<KindStages>;
+constexpr auto Bm3QuadStageCounts = &Bm3CountKindStages<Bm3QuadKindKindStages>;
+constexpr auto Bm3QuadStageFill = &Bm3FillKindStages<Bm3QuadKindKindStages>;
 
 // ---- Vertex writers ----
 
-constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_QUAD_KIND_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void StoreLayer(u8* q, const Bm3StageDrawContext* c, u32 l, u32 ci)
 {
@@ -69,7 +69,7 @@ void StoreLayer(u8* q, const Bm3StageDrawContext* c, u32 l, u32 ci)
 void ResetCornerColors(Bm3StageDrawContext* c)
 {
     for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
+        std::memcpy(pColor, BM3_QUAD_KIND_WHITE, sizeof(BM3_QUAD_KIND_WHITE));
     }
 }
 
@@ -155,13 +155,13 @@ u8* Bm3QuadWritePoint2(Bm3StageDrawContext* c, u8* pDest, u32 uStride)
 
 u32 Bm3QuadLayerCount(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
-    if (!NameSet(pFile, pNode, BM3_QUAD_TEXTURE0_NAME)) {
+    if (!Bm3QuadKindNameSet(pFile, pNode, BM3_QUAD_TEXTURE0_NAME)) {
         return 0;
     }
     if (pFile->GetField<u32>(pNode, BM3_QUAD_SHADING_TYPE) == 0) {
         return 1;
     }
-    return NameSet(pFile, pNode, BM3_QUAD_TEXTURE1_NAME) ? 2 : 0;
+    return Bm3QuadKindNameSet(pFile, pNode, BM3_QUAD_TEXTURE1_NAME) ? 2 : 0;
 }
 
 u32 Bm3QuadVertexStride(const CBm3File* pFile, const Bm3FileNode* pNode, bool bPointForm)
@@ -191,7 +191,7 @@ bool Bm3QuadRecordValid(const CBm3File* pFile, const Bm3FileNode* pNode)
 
 u32 Bm3QuadUvApplyIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLayer)
 {
-    return KindStages::UvApplyIndex(pFile, pNode, uLayer);
+    return Bm3QuadKindKindStages::UvApplyIndex(pFile, pNode, uLayer);
 }
 
 // ---- The kind services ----
@@ -199,7 +199,7 @@ u32 Bm3QuadUvApplyIndex(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uLa
 u64 Bm3QuadMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
 {
     (void)uSlotCount;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3QuadKindFileOf(c);
     if (!Bm3QuadRecordValid(pFile, pNode)) {
         return 0;       // not counted: the node is inert
     }
@@ -209,7 +209,7 @@ u64 Bm3QuadMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount
 
 u32 Bm3QuadStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return KindStages::StageDataSize(it, pNode);
+    return Bm3QuadKindKindStages::StageDataSize(it, pNode);
 }
 
 Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
@@ -220,7 +220,7 @@ Bm3MaterialDesc* Bm3QuadAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode
 bool Bm3QuadInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData, u32 uParticleTotal)
 {
     (void)uParticleTotal;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3QuadKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr || pKindData == nullptr) {
         return false;
     }
@@ -246,7 +246,7 @@ Bm3VertexWriter Bm3QuadChooseWriter(Bm3CreateContext* c, const Bm3FileNode* pNod
 {
     static constexpr Bm3VertexWriter TRIS[3] = {Bm3QuadWriteTris0, Bm3QuadWriteTris1, Bm3QuadWriteTris2};
     static constexpr Bm3VertexWriter POINTS[3] = {Bm3QuadWritePoint0, Bm3QuadWritePoint1, Bm3QuadWritePoint2};
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3QuadKindFileOf(c);
     const u32 L = pFile != nullptr ? Bm3QuadLayerCount(pFile, pNode) : 0;
     const bool bSix = pKindData == nullptr || pKindData->render.sixVertexForm != 0;
     return bSix ? TRIS[L] : POINTS[L];

@@ -17,8 +17,8 @@ namespace {
 
 constexpr Bm3EmitShapeFields SPRITE_SHAPE_FIELDS = {424, 600, 428, 436, 612, 222, 624};
 
-constexpr auto FileOf = Bm3ContextFile;
-constexpr auto NameSet = Bm3NodeNameSet;
+constexpr auto Bm3SpriteKindFileOf = Bm3ContextFile;
+constexpr auto Bm3SpriteKindNameSet = Bm3NodeNameSet;
 
 // The sprite has no place of its own.
 struct SpritePlaces {
@@ -28,10 +28,10 @@ struct SpritePlaces {
 constexpr Bm3LayerKindFields SPRITE_FIELDS = {
     BM3_NODE_SPRITE,          BM3_SPRITE_SEL_INHERIT,        BM3_SPRITE_UV_PIVOT_1,    BM3_SPRITE_UV_PIVOT_2,
     BM3_SPRITE_ALPHA_INHERIT, BM3_SPRITE_ALPHA_INHERIT_MODE, BM3_SPRITE_COLOR_INHERIT, BM3_SPRITE_BLEND};
-using KindStages = Bm3LayerKind<SPRITE_FIELDS, SpritePlaces>;
+using Bm3SpriteKindKindStages = Bm3LayerKind<SPRITE_FIELDS, SpritePlaces>;
 
-constexpr auto Bm3SpriteStageCounts = &Bm3CountKindStages<KindStages>;
-constexpr auto Bm3SpriteStageFill = &Bm3FillKindStages<KindStages>;
+constexpr auto Bm3SpriteStageCounts = &Bm3CountKindStages<Bm3SpriteKindKindStages>;
+constexpr auto Bm3SpriteStageFill = &Bm3FillKindStages<Bm3SpriteKindKindStages>;
 
 }  // namespace
 
@@ -42,13 +42,13 @@ const Bm3ModuleTable& Bm3SpriteShapeTable()
 
 u32 Bm3SpriteLayerCount(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
-    if (!NameSet(pFile, pNode, BM3_SPRITE_NAME_1)) {
+    if (!Bm3SpriteKindNameSet(pFile, pNode, BM3_SPRITE_NAME_1)) {
         return 0;
     }
     if (pFile->GetField<u32>(pNode, BM3_SPRITE_LAYER2_FLAG) == 0) {
         return 1;
     }
-    return NameSet(pFile, pNode, BM3_SPRITE_NAME_2) ? 2 : 0;
+    return Bm3SpriteKindNameSet(pFile, pNode, BM3_SPRITE_NAME_2) ? 2 : 0;
 }
 
 u32 Bm3SpriteStride(const CBm3File* pFile, const Bm3FileNode* pNode)
@@ -98,13 +98,13 @@ void Bm3BindLayerTextures(Bm3TextureBinding* t0, Bm3TextureBinding* t1, Bm3Creat
                           const Bm3FileNode* pNode, const Bm3LayerTextureFields& layer0,
                           const Bm3LayerTextureFields& layer1)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3SpriteKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return;
     }
     const std::pair<Bm3TextureBinding*, const Bm3LayerTextureFields*> layers[2] = {{t0, &layer0}, {t1, &layer1}};
     for (const auto& [pBinding, pFields] : layers) {
-        if (!NameSet(pFile, pNode, pFields->uName)) {
+        if (!Bm3SpriteKindNameSet(pFile, pNode, pFields->uName)) {
             return;
         }
         Bm3BindTextureName(pBinding, c, pFile->GetNodeName(pNode, pFields->uName));
@@ -155,7 +155,7 @@ Bm3MaterialDesc* Bm3LinkProgramRequest(Bm3CreateContext* c, const Bm3FileNode* p
         return nullptr;
     }
     pDesc->uKind = uKind;
-    pDesc->pFile = FileOf(c);
+    pDesc->pFile = Bm3SpriteKindFileOf(c);
     pDesc->pNode = pNode;
     pDesc->uPointSprite = uByte;
     pEntry->iKind = BM3_RES_PROGRAM;
@@ -188,7 +188,7 @@ bool Bm3CarveSortArrays(Bm3CreateContext* c, Bm3EmitterState* s)
 
 bool Bm3CarveSortArraysIfSorted(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s, u32 uSortField)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3SpriteKindFileOf(c);
     if (pFile == nullptr || pFile->GetField<u8>(pNode, uSortField) == 0) {
         return true;
     }
@@ -200,7 +200,7 @@ bool Bm3CarveSortArraysIfSorted(Bm3CreateContext* c, const Bm3FileNode* pNode, B
 u64 Bm3SpriteMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCount, u32 n)
 {
     (void)uSlotCount;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3SpriteKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return 0;
     }
@@ -209,7 +209,7 @@ u64 Bm3SpriteMeasure(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 uSlotCou
 
 u32 Bm3SpriteStageDataSize(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return KindStages::StageDataSize(it, pNode);
+    return Bm3SpriteKindKindStages::StageDataSize(it, pNode);
 }
 
 Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNode* pNode, u8 uByte)
@@ -219,18 +219,18 @@ Bm3MaterialDesc* Bm3SpriteAllocDrawResource(Bm3CreateContext* c, const Bm3FileNo
 
 u32 Bm3SpriteUvApplyIndex(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return KindStages::UvApplyIndex(it->pFile, pNode, 0);
+    return Bm3SpriteKindKindStages::UvApplyIndex(it->pFile, pNode, 0);
 }
 
 u32 Bm3SpriteUvApplyIndex2(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    return KindStages::UvApplyIndex(it->pFile, pNode, 1);
+    return Bm3SpriteKindKindStages::UvApplyIndex(it->pFile, pNode, 1);
 }
 
 bool Bm3SpriteInit(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* pKindData, u32 uParticleTotal)
 {
     (void)uParticleTotal;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3SpriteKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr || pKindData == nullptr) {
         return false;
     }

@@ -14,9 +14,9 @@ constexpr u32 WORD_COPY_STAGES = 0;
 constexpr u32 WORD_SMOOTHED = 2;
 constexpr u32 TICKS_PER_UNIT = 10000;
 
-constexpr auto FileOf = Bm3ContextFile;
+constexpr auto Bm3StripKindFileOf = Bm3ContextFile;
 
-Bm3AffectorIterator IteratorOf(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3CreateContext* c)
+Bm3AffectorIterator Bm3StripKindIteratorOf(const CBm3File* pFile, const Bm3FileNode* pNode, const Bm3CreateContext* c)
 {
     return Bm3AffectorIterator{pFile, pNode, Bm3FirstMotionModule(pFile, pNode), c->bStepModeA, c->bStepModeB};
 }
@@ -104,7 +104,7 @@ u64 Bm3StripVertexBudget(bool bSmoothed, u32 C, u32 N)
 
 u64 Bm3StripEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 C, u32 N)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3StripKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return 0;
     }
@@ -115,7 +115,7 @@ u64 Bm3StripEstimate(Bm3CreateContext* c, const Bm3FileNode* pNode, u32 C, u32 N
     const u64 V = Bm3StripVertexBudget(Bm3StripIsSmoothed(pFile, pNode), C, N);
     Bm3MeasureAdd(c, &c->uVertexBytes, V * Bm3StripStride(pFile, pNode));
     Bm3MeasureAdd(c, &c->uDrawCountA, 1);
-    return CopySideBytes(IteratorOf(pFile, pNode, c), pNode, C);
+    return CopySideBytes(Bm3StripKindIteratorOf(pFile, pNode, c), pNode, C);
 }
 
 u32 Bm3StripVertexBytes(const Bm3FileNode*, const Bm3EmitterKindData* k, u32 C, u32 N)
@@ -135,7 +135,7 @@ Bm3MaterialDesc* Bm3StripAddDrawResource(Bm3CreateContext* c, const Bm3FileNode*
 bool Bm3StripInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData* k, u32 uParticleTotal)
 {
     (void)uParticleTotal;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3StripKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr || k == nullptr) {
         return false;
     }
@@ -180,11 +180,11 @@ bool Bm3StripInitRender(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3Emitte
 
 bool Bm3StripSetupCopyStages(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterState* s)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3StripKindFileOf(c);
     if (pFile == nullptr || pNode == nullptr || s == nullptr) {
         return false;
     }
-    const Bm3AffectorIterator it = IteratorOf(pFile, pNode, c);
+    const Bm3AffectorIterator it = Bm3StripKindIteratorOf(pFile, pNode, c);
     const u32 S = Bm3StripCopySlotBytes(&it, pNode);
     if (S != 0) {
         const u64 uSize = u64{S} * s->slotCount;
@@ -222,7 +222,7 @@ bool Bm3StripSetupCopyStages(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3E
 
 Bm3VertexWriter Bm3StripGetVertexWriter(Bm3CreateContext* c, const Bm3FileNode* pNode, Bm3EmitterKindData*)
 {
-    return Bm3StripPlainWriter(Bm3StripLayerCount(FileOf(c), pNode));
+    return Bm3StripPlainWriter(Bm3StripLayerCount(Bm3StripKindFileOf(c), pNode));
 }
 
 void Bm3StripCopyStart(Bm3EmitterSlot* pSlot, Bm3EmitterState* s)

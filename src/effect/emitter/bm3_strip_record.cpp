@@ -2,7 +2,7 @@
 
 namespace {
 
-bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
+bool Bm3StripRecordNameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
 {
     const char* psz = pFile->GetNodeName(pNode, uSlot);
     return psz != nullptr && psz[0] != 0;
@@ -12,13 +12,13 @@ bool NameSet(const CBm3File* pFile, const Bm3FileNode* pNode, u32 uSlot)
 
 u32 Bm3StripLayerCount(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
-    if (pFile == nullptr || pNode == nullptr || !NameSet(pFile, pNode, BM3_STRIP_TEXTURE_NAME_0)) {
+    if (pFile == nullptr || pNode == nullptr || !Bm3StripRecordNameSet(pFile, pNode, BM3_STRIP_TEXTURE_NAME_0)) {
         return 0;
     }
     if (pFile->GetField<u32>(pNode, BM3_STRIP_LAYER_COMBINE) == 0) {
         return 1;
     }
-    return NameSet(pFile, pNode, BM3_STRIP_TEXTURE_NAME_1) ? 2 : 0;
+    return Bm3StripRecordNameSet(pFile, pNode, BM3_STRIP_TEXTURE_NAME_1) ? 2 : 0;
 }
 
 u32 Bm3StripStride(const CBm3File* pFile, const Bm3FileNode* pNode)

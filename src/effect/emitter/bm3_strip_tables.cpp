@@ -42,7 +42,7 @@ void BindWidth(Bm3StageContext* p)
 // ---- UV matrix of a layer ----
 
 template <u32 LAYER, u32 V>
-void ApplyUvMatrix(Bm3StageContext* p)
+void Bm3StripTablesApplyUvMatrix(Bm3StageContext* p)
 {
     constexpr u32 v = V - 1;
     constexpr u32 uParts = ((v & 1) == 0 ? u32{BM3_UV_ROT} : 0u) | ((v & 2) == 0 ? u32{BM3_UV_TRANS} : 0u) |
@@ -59,62 +59,62 @@ void ApplyUvMatrix(Bm3StageContext* p)
 }
 
 template <u32 LAYER>
-constexpr Bm3StageFunc UV_MATRIX[9] = {nullptr,
-                                       ApplyUvMatrix<LAYER, 1>,
-                                       ApplyUvMatrix<LAYER, 2>,
-                                       ApplyUvMatrix<LAYER, 3>,
-                                       ApplyUvMatrix<LAYER, 4>,
-                                       ApplyUvMatrix<LAYER, 5>,
-                                       ApplyUvMatrix<LAYER, 6>,
-                                       ApplyUvMatrix<LAYER, 7>,
-                                       ApplyUvMatrix<LAYER, 8>};
+constexpr Bm3StageFunc BM3_STRIP_TABLES_UV_MATRIX[9] = {nullptr,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 1>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 2>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 3>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 4>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 5>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 6>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 7>,
+                                       Bm3StripTablesApplyUvMatrix<LAYER, 8>};
 
 // ---- List orders ----
 
-enum Place : u8 {
-    PLACE_MODULE,       // the family row the selector picks
+enum Bm3StripTablesPlace : u8 {
+    BM3_STRIP_TABLES_PLACE_MODULE,       // the family row the selector picks
     PLACE_LAYERS,       // the same for layer 0, then layer 1
-    PLACE_MOTION,       // one stage per motion module
+    BM3_STRIP_TABLES_PLACE_MOTION,       // one stage per motion module
     PLACE_SIDE,         // the strip side stage
-    PLACE_UV_MATRIX,    // the UV matrix of layer 0, then layer 1
-    PLACE_ALPHA_INHERIT,
-    PLACE_COLOR_INHERIT,
-    PLACE_END,
+    BM3_STRIP_TABLES_PLACE_UV_MATRIX,    // the UV matrix of layer 0, then layer 1
+    BM3_STRIP_TABLES_PLACE_ALPHA_INHERIT,
+    BM3_STRIP_TABLES_PLACE_COLOR_INHERIT,
+    BM3_STRIP_TABLES_PLACE_END,
 };
-struct OrderEntry {
-    Place ePlace;
+struct Bm3StripTablesOrderEntry {
+    Bm3StripTablesPlace ePlace;
     Bm3ModuleFamily eFamily;
     u32 uSelector;
 };
 
-#define STRIP_MOD(fam, sel) {PLACE_MODULE, fam, sel}
+#define STRIP_MOD(fam, sel) {BM3_STRIP_TABLES_PLACE_MODULE, fam, sel}
 #define STRIP_LAYERS(fam, sel) {PLACE_LAYERS, fam, sel}
 #define STRIP_PLACE(p) {p, BM3_FAMILY_COUNT, 0}
 
-const OrderEntry PARTICLE_INIT[] = {
+const Bm3StripTablesOrderEntry PARTICLE_INIT[] = {
     STRIP_MOD(BM3_FAMILY_INHERIT, BM3_STRIP_SEL_INHERIT), STRIP_MOD(BM3_FAMILY_SHAPE, BM3_STRIP_SEL_SHAPE),
     STRIP_MOD(BM3_FAMILY_SCALE, BM3_STRIP_SEL_SIZE),      STRIP_MOD(BM3_FAMILY_ROT, BM3_STRIP_SEL_ROT),
-    STRIP_MOD(BM3_FAMILY_POS, BM3_STRIP_SEL_POS),         STRIP_PLACE(PLACE_MOTION),
+    STRIP_MOD(BM3_FAMILY_POS, BM3_STRIP_SEL_POS),         STRIP_PLACE(BM3_STRIP_TABLES_PLACE_MOTION),
     STRIP_MOD(BM3_FAMILY_ALPHA, BM3_STRIP_SEL_ALPHA),     STRIP_MOD(BM3_FAMILY_COLOR, BM3_STRIP_SEL_COLOR),
-    STRIP_PLACE(PLACE_END),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_END),
 };
-const OrderEntry PARTICLE_UPDATE[] = {
+const Bm3StripTablesOrderEntry PARTICLE_UPDATE[] = {
     STRIP_MOD(BM3_FAMILY_INHERIT, BM3_STRIP_SEL_INHERIT), STRIP_MOD(BM3_FAMILY_SCALE, BM3_STRIP_SEL_SIZE),
     STRIP_MOD(BM3_FAMILY_ROT, BM3_STRIP_SEL_ROT),         STRIP_MOD(BM3_FAMILY_POS, BM3_STRIP_SEL_POS),
-    STRIP_PLACE(PLACE_MOTION),                            STRIP_MOD(BM3_FAMILY_ALPHA, BM3_STRIP_SEL_ALPHA),
-    STRIP_MOD(BM3_FAMILY_COLOR, BM3_STRIP_SEL_COLOR),     STRIP_PLACE(PLACE_END),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_MOTION),                            STRIP_MOD(BM3_FAMILY_ALPHA, BM3_STRIP_SEL_ALPHA),
+    STRIP_MOD(BM3_FAMILY_COLOR, BM3_STRIP_SEL_COLOR),     STRIP_PLACE(BM3_STRIP_TABLES_PLACE_END),
 };
-const OrderEntry PARTICLE_DRAW[] = {
+const Bm3StripTablesOrderEntry PARTICLE_DRAW[] = {
     STRIP_MOD(BM3_FAMILY_INHERIT, BM3_STRIP_SEL_INHERIT), STRIP_MOD(BM3_FAMILY_SCALE, BM3_STRIP_SEL_SIZE),
     STRIP_MOD(BM3_FAMILY_ROT, BM3_STRIP_SEL_ROT),         STRIP_MOD(BM3_FAMILY_POS, BM3_STRIP_SEL_POS),
-    STRIP_PLACE(PLACE_MOTION),                            STRIP_PLACE(PLACE_SIDE),
-    STRIP_MOD(BM3_FAMILY_ALPHA, BM3_STRIP_SEL_ALPHA),     STRIP_PLACE(PLACE_ALPHA_INHERIT),
-    STRIP_MOD(BM3_FAMILY_COLOR, BM3_STRIP_SEL_COLOR),     STRIP_PLACE(PLACE_COLOR_INHERIT),
-    STRIP_PLACE(PLACE_END),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_MOTION),                            STRIP_PLACE(PLACE_SIDE),
+    STRIP_MOD(BM3_FAMILY_ALPHA, BM3_STRIP_SEL_ALPHA),     STRIP_PLACE(BM3_STRIP_TABLES_PLACE_ALPHA_INHERIT),
+    STRIP_MOD(BM3_FAMILY_COLOR, BM3_STRIP_SEL_COLOR),     STRIP_PLACE(BM3_STRIP_TABLES_PLACE_COLOR_INHERIT),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_END),
 };
-const OrderEntry* const PARTICLE_ORDERS[BM3_PHASE_COUNT] = {PARTICLE_INIT, PARTICLE_UPDATE, PARTICLE_DRAW};
+const Bm3StripTablesOrderEntry* const PARTICLE_ORDERS[BM3_PHASE_COUNT] = {PARTICLE_INIT, PARTICLE_UPDATE, PARTICLE_DRAW};
 
-const OrderEntry COPY_INIT[] = {
+const Bm3StripTablesOrderEntry COPY_INIT[] = {
     STRIP_LAYERS(BM3_FAMILY_UV_ANIM, BM3_STRIP_SEL_PATTERN),
     STRIP_LAYERS(BM3_FAMILY_UV_FLIP, BM3_STRIP_SEL_FLIP),
     STRIP_LAYERS(BM3_FAMILY_UV_TRANS, BM3_STRIP_SEL_UV_TRANS),
@@ -122,26 +122,26 @@ const OrderEntry COPY_INIT[] = {
     STRIP_LAYERS(BM3_FAMILY_UV_SCALE, BM3_STRIP_SEL_UV_SCALE),
     STRIP_LAYERS(BM3_FAMILY_LAYER_COLOR, BM3_STRIP_SEL_LAYER_COLOR),
     STRIP_LAYERS(BM3_FAMILY_LAYER_ALPHA, BM3_STRIP_SEL_LAYER_ALPHA),
-    STRIP_PLACE(PLACE_END),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_END),
 };
-const OrderEntry COPY_DRAW[] = {
+const Bm3StripTablesOrderEntry COPY_DRAW[] = {
     STRIP_LAYERS(BM3_FAMILY_UV_ANIM, BM3_STRIP_SEL_PATTERN),
     STRIP_LAYERS(BM3_FAMILY_UV_FLIP, BM3_STRIP_SEL_FLIP),
     STRIP_LAYERS(BM3_FAMILY_UV_TRANS, BM3_STRIP_SEL_UV_TRANS),
     STRIP_LAYERS(BM3_FAMILY_UV_ROT, BM3_STRIP_SEL_UV_ROT),
     STRIP_LAYERS(BM3_FAMILY_UV_SCALE, BM3_STRIP_SEL_UV_SCALE),
-    STRIP_PLACE(PLACE_UV_MATRIX),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_UV_MATRIX),
     STRIP_LAYERS(BM3_FAMILY_LAYER_COLOR, BM3_STRIP_SEL_LAYER_COLOR),
     STRIP_LAYERS(BM3_FAMILY_LAYER_ALPHA, BM3_STRIP_SEL_LAYER_ALPHA),
-    STRIP_PLACE(PLACE_END),
+    STRIP_PLACE(BM3_STRIP_TABLES_PLACE_END),
 };
-const OrderEntry* const COPY_ORDERS[BM3_PHASE_COUNT] = {COPY_INIT, COPY_INIT, COPY_DRAW};
+const Bm3StripTablesOrderEntry* const COPY_ORDERS[BM3_PHASE_COUNT] = {COPY_INIT, COPY_INIT, COPY_DRAW};
 
 #undef STRIP_MOD
 #undef STRIP_LAYERS
 #undef STRIP_PLACE
 
-const Bm3ModuleMode* Selected(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, const OrderEntry& e, u32 l)
+const Bm3ModuleMode* Bm3StripTablesSelected(const Bm3AffectorIterator* it, const Bm3FileNode* pNode, const Bm3StripTablesOrderEntry& e, u32 l)
 {
     const u32 uMode = it->pFile->GetField<u32>(pNode, e.uSelector + l * BM3_STRIP_LAYER_STEP);
     return Bm3GetModuleMode(Bm3GetLayerModuleTable(BM3_NODE_STRIP, e.eFamily, l), uMode);
@@ -150,7 +150,7 @@ const Bm3ModuleMode* Selected(const Bm3AffectorIterator* it, const Bm3FileNode* 
 // Calls f(stage) for each stage of list ph of an order and fMotion() at
 // the motion modules' place.
 template <class F, class M>
-void ForEachStage(const OrderEntry* pOrder, u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f,
+void ForEachStage(const Bm3StripTablesOrderEntry* pOrder, u32 ph, const Bm3AffectorIterator* it, const Bm3FileNode* pNode, F f,
                   M fMotion)
 {
     const CBm3File* pFile = it->pFile;
@@ -159,30 +159,30 @@ void ForEachStage(const OrderEntry* pOrder, u32 ph, const Bm3AffectorIterator* i
             f(s);
         }
     };
-    for (const OrderEntry* e = pOrder; e->ePlace != PLACE_END; ++e) {
+    for (const Bm3StripTablesOrderEntry* e = pOrder; e->ePlace != BM3_STRIP_TABLES_PLACE_END; ++e) {
         switch (e->ePlace) {
-        case PLACE_MODULE:
+        case BM3_STRIP_TABLES_PLACE_MODULE:
         case PLACE_LAYERS:
             for (u32 l = 0; l < (e->ePlace == PLACE_LAYERS ? 2u : 1u); ++l) {
-                const Bm3ModuleMode* pMode = Selected(it, pNode, *e, l);
+                const Bm3ModuleMode* pMode = Bm3StripTablesSelected(it, pNode, *e, l);
                 Put(pMode != nullptr ? pMode->aStage[ph] : nullptr);
             }
             break;
-        case PLACE_MOTION:
+        case BM3_STRIP_TABLES_PLACE_MOTION:
             fMotion();
             break;
         case PLACE_SIDE:
             Put(Bm3StripSideStage(Bm3StripChooseSideMode(it, pNode)));
             break;
-        case PLACE_UV_MATRIX:
-            Put(UV_MATRIX<0>[Bm3StripUvMatrixMode(it, pNode, 0)]);
-            Put(UV_MATRIX<1>[Bm3StripUvMatrixMode(it, pNode, 1)]);
+        case BM3_STRIP_TABLES_PLACE_UV_MATRIX:
+            Put(BM3_STRIP_TABLES_UV_MATRIX<0>[Bm3StripUvMatrixMode(it, pNode, 0)]);
+            Put(BM3_STRIP_TABLES_UV_MATRIX<1>[Bm3StripUvMatrixMode(it, pNode, 1)]);
             break;
-        case PLACE_ALPHA_INHERIT:
+        case BM3_STRIP_TABLES_PLACE_ALPHA_INHERIT:
             Put(Bm3SelectAlphaInheritStage(pFile->GetField<f32>(pNode, BM3_STRIP_ALPHA_INHERIT),
                                            pFile->GetField<s32>(pNode, BM3_STRIP_ALPHA_INHERIT_MODE)));
             break;
-        case PLACE_COLOR_INHERIT:
+        case BM3_STRIP_TABLES_PLACE_COLOR_INHERIT:
             Put(Bm3SelectColorInheritStage(pFile->GetField<f32>(pNode, BM3_STRIP_COLOR_INHERIT),
                                            pFile->GetField<u32>(pNode, BM3_STRIP_BLEND)));
             break;
@@ -197,7 +197,7 @@ bool Usable(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
     return it != nullptr && it->pFile != nullptr && pNode != nullptr;
 }
 
-void Count(const OrderEntry* const apOrders[3], bool bMotion, u32 auCounts[3], const Bm3AffectorIterator* it,
+void Bm3StripTablesCount(const Bm3StripTablesOrderEntry* const apOrders[3], bool bMotion, u32 auCounts[3], const Bm3AffectorIterator* it,
            const Bm3FileNode* pNode)
 {
     for (u32 ph = 0; ph < BM3_PHASE_COUNT; ++ph) {
@@ -211,7 +211,7 @@ void Count(const OrderEntry* const apOrders[3], bool bMotion, u32 auCounts[3], c
     }
 }
 
-void Fill(const OrderEntry* const apOrders[3], bool bMotion, Bm3StageList* apLists[3], const Bm3AffectorIterator* it,
+void Fill(const Bm3StripTablesOrderEntry* const apOrders[3], bool bMotion, Bm3StageList* apLists[3], const Bm3AffectorIterator* it,
           const Bm3FileNode* pNode)
 {
     if (!Usable(it, pNode) || apLists == nullptr) {
@@ -233,15 +233,15 @@ void Fill(const OrderEntry* const apOrders[3], bool bMotion, Bm3StageList* apLis
     }
 }
 
-u32 SlotBytes(const OrderEntry* pInit, const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
+u32 SlotBytes(const Bm3StripTablesOrderEntry* pInit, const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
     u32 uBytes = 0;
-    for (const OrderEntry* e = pInit; e->ePlace != PLACE_END; ++e) {
-        if (e->ePlace != PLACE_MODULE && e->ePlace != PLACE_LAYERS) {
+    for (const Bm3StripTablesOrderEntry* e = pInit; e->ePlace != BM3_STRIP_TABLES_PLACE_END; ++e) {
+        if (e->ePlace != BM3_STRIP_TABLES_PLACE_MODULE && e->ePlace != PLACE_LAYERS) {
             continue;
         }
         for (u32 l = 0; l < (e->ePlace == PLACE_LAYERS ? 2u : 1u); ++l) {
-            const Bm3ModuleMode* pMode = Selected(it, pNode, *e, l);
+            const Bm3ModuleMode* pMode = Bm3StripTablesSelected(it, pNode, *e, l);
             uBytes += pMode != nullptr ? pMode->uSlotBytes : 0;
         }
     }
@@ -300,7 +300,7 @@ u32 Bm3StripUvMatrixMode(const Bm3AffectorIterator* it, const Bm3FileNode* pNode
 
 void Bm3StripCountParticleStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    Count(PARTICLE_ORDERS, true, auCounts, it, pNode);
+    Bm3StripTablesCount(PARTICLE_ORDERS, true, auCounts, it, pNode);
 }
 
 u32 Bm3StripParticleSlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
@@ -318,7 +318,7 @@ void Bm3StripBuildParticleStages(Bm3StageList* apLists[3], const Bm3AffectorIter
 
 void Bm3StripCountCopyStages(u32 auCounts[3], const Bm3AffectorIterator* it, const Bm3FileNode* pNode)
 {
-    Count(COPY_ORDERS, false, auCounts, it, pNode);
+    Bm3StripTablesCount(COPY_ORDERS, false, auCounts, it, pNode);
 }
 
 u32 Bm3StripCopySlotBytes(const Bm3AffectorIterator* it, const Bm3FileNode* pNode)

@@ -12,7 +12,7 @@ constexpr f32 ONE3[3] = {1.0f, 1.0f, 1.0f};
 constexpr f32 IDENTITY_QUAT[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr u32 MAX_SUBPOINTS = 99;
 
-Bm3StageDrawContext* Draw(Bm3StageContext* p)
+Bm3StageDrawContext* Bm3StripVertexDraw(Bm3StageContext* p)
 {
     return static_cast<Bm3StageDrawContext*>(p);
 }
@@ -29,7 +29,7 @@ const f32* CameraRow(const Bm3StageDrawContext* c, u32 r)
     return (c->pTarget != nullptr ? c->pTarget->afInverseView : IDENTITY4) + 4 * r;
 }
 
-void Normalize(f32 v[3])
+void Bm3StripVertexNormalize(f32 v[3])
 {
     const f32 f = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     if (f > 0.0f) {
@@ -51,10 +51,10 @@ void SetSide(Bm3StageDrawContext* c, const f32 v[3], f32 f)
 void SideFacing(Bm3StageDrawContext* c, const f32* pfFrom, f32 fWidth)
 {
     f32 d[3] = {c->afPosition[0] - pfFrom[0], c->afPosition[1] - pfFrom[1], c->afPosition[2] - pfFrom[2]};
-    Normalize(d);
+    Bm3StripVertexNormalize(d);
     const f32* U = CameraRow(c, 1);
     f32 x[3] = {d[1] * U[2] - d[2] * U[1], d[2] * U[0] - d[0] * U[2], d[0] * U[1] - d[1] * U[0]};
-    Normalize(x);
+    Bm3StripVertexNormalize(x);
     SetSide(c, x, ParentScale(c)[0] * c->afSize[0] * fWidth);
 }
 
@@ -79,7 +79,7 @@ void PutF32s(u8* p, const f32* pf, u32 n)
 }
 
 template <u32 L>
-u8* WritePoint(Bm3StageDrawContext* c, u8* pOut, u32 uStride)
+u8* Bm3StripVertexWritePoint(Bm3StageDrawContext* c, u8* pOut, u32 uStride)
 {
     u8* A = pOut;
     u8* B = pOut + uStride;
@@ -202,7 +202,7 @@ u8* WriteSmoothPoint(Bm3StageDrawContext* c, f32 fThreshold, u8** ppScratch, u8*
                      u32 i, u32 uStride, u8 bFirst)
 {
     u8* S = *ppScratch;
-    WritePoint<L>(c, S, uStride);
+    Bm3StripVertexWritePoint<L>(c, S, uStride);
     Bm3StripSmoothStep(WriteSubpoints<L>, fThreshold, ppScratch, ppOut, w, i, uStride, bFirst);
     return S;
 }
@@ -239,7 +239,7 @@ void Bm3StageApplyStripSideView(Bm3StageDrawContext* c, f32 fWidth)
 
 void Bm3StageApplyStripSideViewUnscaled(Bm3StageContext* p)
 {
-    Bm3StageApplyStripSideView(Draw(p), 1.0f);
+    Bm3StageApplyStripSideView(Bm3StripVertexDraw(p), 1.0f);
 }
 
 void Bm3StageApplyStripSideCamera(Bm3StageDrawContext* c, f32 fWidth)
@@ -249,7 +249,7 @@ void Bm3StageApplyStripSideCamera(Bm3StageDrawContext* c, f32 fWidth)
 
 void Bm3StageApplyStripSideCameraUnscaled(Bm3StageContext* p)
 {
-    Bm3StageApplyStripSideCamera(Draw(p), 1.0f);
+    Bm3StageApplyStripSideCamera(Bm3StripVertexDraw(p), 1.0f);
 }
 
 void Bm3StageApplyStripSideEye(Bm3StageDrawContext* c, f32 fWidth)
@@ -259,22 +259,22 @@ void Bm3StageApplyStripSideEye(Bm3StageDrawContext* c, f32 fWidth)
 
 void Bm3StageApplyStripSideEyeUnscaled(Bm3StageContext* p)
 {
-    Bm3StageApplyStripSideEye(Draw(p), 1.0f);
+    Bm3StageApplyStripSideEye(Bm3StripVertexDraw(p), 1.0f);
 }
 
 // ---- Writers ----
 
 u8* Bm3StripWritePoint0(Bm3StageDrawContext* c, u8* pOut, u32 uStride)
 {
-    return WritePoint<0>(c, pOut, uStride);
+    return Bm3StripVertexWritePoint<0>(c, pOut, uStride);
 }
 u8* Bm3StripWritePoint1(Bm3StageDrawContext* c, u8* pOut, u32 uStride)
 {
-    return WritePoint<1>(c, pOut, uStride);
+    return Bm3StripVertexWritePoint<1>(c, pOut, uStride);
 }
 u8* Bm3StripWritePoint2(Bm3StageDrawContext* c, u8* pOut, u32 uStride)
 {
-    return WritePoint<2>(c, pOut, uStride);
+    return Bm3StripVertexWritePoint<2>(c, pOut, uStride);
 }
 
 Bm3StripPointWriter Bm3StripPlainWriter(u32 uLayers)

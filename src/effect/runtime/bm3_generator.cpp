@@ -10,12 +10,12 @@
 
 namespace {
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
+const CBm3File* Bm3GeneratorFileOf(const Bm3CreateContext* c)
 {
     return c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
 }
 
-u32 CountModelAffectors(const CBm3File* pFile, const Bm3FileNode* pNode)
+u32 Bm3GeneratorCountModelAffectors(const CBm3File* pFile, const Bm3FileNode* pNode)
 {
     u32 n = 0;
     for (u32 i = 0; i < pNode->uChildCount; ++i) {
@@ -58,7 +58,7 @@ u32 Capacity(const Bm3EmissionSettings& s, u32 uDuration, u32 uTimeLimit)
 }
 
 // The node's own pieces, in carve order; the same walk measures and carves.
-struct Pieces {
+struct Bm3GeneratorPieces {
     Bm3EmitterSlot* pSlots = nullptr;
     Bm3GeneratorParticle* pParticles = nullptr;
     u8* pData = nullptr;
@@ -67,7 +67,7 @@ struct Pieces {
     const void** ppModels = nullptr;
 };
 
-void TakeLists(Bm3Layout* L, const u32 auCounts[3], Bm3StageList* apLists[3])
+void Bm3GeneratorTakeLists(Bm3Layout* L, const u32 auCounts[3], Bm3StageList* apLists[3])
 {
     for (u32 i = 0; i < 3; ++i) {
         apLists[i] = nullptr;
@@ -86,7 +86,7 @@ void TakeLists(Bm3Layout* L, const u32 auCounts[3], Bm3StageList* apLists[3])
     }
 }
 
-void TakeOwn(Bm3Layout* L, u32 uSlots, u64 uTotal, u32 t, const u32 auCounts[3], u32 uModels, Pieces* p)
+void TakeOwn(Bm3Layout* L, u32 uSlots, u64 uTotal, u32 t, const u32 auCounts[3], u32 uModels, Bm3GeneratorPieces* p)
 {
     p->pSlots = static_cast<Bm3EmitterSlot*>(L->Take(BM3_AREA_NODE, u64{sizeof(Bm3EmitterSlot)} * uSlots));
     p->pParticles =
@@ -96,7 +96,7 @@ void TakeOwn(Bm3Layout* L, u32 uSlots, u64 uTotal, u32 t, const u32 auCounts[3],
         p->pScratch = static_cast<u8*>(L->Take(BM3_AREA_NODE, t));
     }
     // The lists whenever they hold stages: stages whose slots take no bytes still run.
-    TakeLists(L, auCounts, p->apLists);
+    Bm3GeneratorTakeLists(L, auCounts, p->apLists);
     if (uModels > 0) {
         p->ppModels = static_cast<const void**>(L->Take(BM3_AREA_NODE, u64{sizeof(void*)} * uModels));
     }
@@ -104,34 +104,34 @@ void TakeOwn(Bm3Layout* L, u32 uSlots, u64 uTotal, u32 t, const u32 auCounts[3],
 
 // ---- Node-type operations ----
 
-Bm3GeneratorState* S(void* p)
+Bm3GeneratorState* Bm3GeneratorS(void* p)
 {
     return static_cast<Bm3GeneratorState*>(p);
 }
 
-void OpSpawn(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3GeneratorSpawn(S(p), c); }
-void OpUpdate(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3GeneratorUpdate(S(p), c); }
-void OpDraw(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3GeneratorDraw(S(p), d); }
-void OpDrawDeferred(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3GeneratorDrawDeferred(S(p), d); }
-void OpReset(void* p, const Bm3FileNode*, const u32*) { Bm3GeneratorReset(S(p)); }
-bool OpIsFinished(void* p, const Bm3FileNode*, const u32*) { return Bm3GeneratorIsFinished(S(p)); }
-bool OpCreate(void* p, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
+void Bm3GeneratorOpSpawn(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3GeneratorSpawn(Bm3GeneratorS(p), c); }
+void Bm3GeneratorOpUpdate(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3GeneratorUpdate(Bm3GeneratorS(p), c); }
+void Bm3GeneratorOpDraw(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3GeneratorDraw(Bm3GeneratorS(p), d); }
+void Bm3GeneratorOpDrawDeferred(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3GeneratorDrawDeferred(Bm3GeneratorS(p), d); }
+void Bm3GeneratorOpReset(void* p, const Bm3FileNode*, const u32*) { Bm3GeneratorReset(Bm3GeneratorS(p)); }
+bool Bm3GeneratorOpIsFinished(void* p, const Bm3FileNode*, const u32*) { return Bm3GeneratorIsFinished(Bm3GeneratorS(p)); }
+bool Bm3GeneratorOpCreate(void* p, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
 {
-    return CreateGenerator(S(p), pNode, c, ePlace);
+    return CreateGenerator(Bm3GeneratorS(p), pNode, c, ePlace);
 }
-void OpAttach(void* p, const void* pParent) { AttachGenerator(S(p), pParent); }
-void OpRelease(void* p) { Bm3GeneratorRelease(S(p)); }
-void OpResume(void* p) { Bm3GeneratorResume(S(p)); }
-u32 OpCountCapacity(void* p) { return Bm3GeneratorCountCapacity(S(p)); }
-u32 OpCountLive(void* p) { return Bm3GeneratorCountLive(S(p)); }
+void Bm3GeneratorOpAttach(void* p, const void* pParent) { AttachGenerator(Bm3GeneratorS(p), pParent); }
+void Bm3GeneratorOpRelease(void* p) { Bm3GeneratorRelease(Bm3GeneratorS(p)); }
+void Bm3GeneratorOpResume(void* p) { Bm3GeneratorResume(Bm3GeneratorS(p)); }
+u32 Bm3GeneratorOpCountCapacity(void* p) { return Bm3GeneratorCountCapacity(Bm3GeneratorS(p)); }
+u32 Bm3GeneratorOpCountLive(void* p) { return Bm3GeneratorCountLive(Bm3GeneratorS(p)); }
 
 // Both placements share the operations: each reads the placement the
 // state was created in.
-constexpr Bm3NodeOps SLOT_OPS = {OpSpawn, OpUpdate, OpDraw, OpDrawDeferred, OpReset, OpIsFinished};
+constexpr Bm3NodeOps BM3_GENERATOR_SLOT_OPS = {Bm3GeneratorOpSpawn, Bm3GeneratorOpUpdate, Bm3GeneratorOpDraw, Bm3GeneratorOpDrawDeferred, Bm3GeneratorOpReset, Bm3GeneratorOpIsFinished};
 
-const Bm3NodeTypeOps GENERATOR_OPS = {{SLOT_OPS, SLOT_OPS}, sizeof(Bm3GeneratorState), true, MeasureGenerator,
-                                      OpCreate, OpAttach, OpRelease, OpResume, GetGeneratorDuration,
-                                      OpCountCapacity, OpCountLive};
+const Bm3NodeTypeOps GENERATOR_OPS = {{BM3_GENERATOR_SLOT_OPS, BM3_GENERATOR_SLOT_OPS}, sizeof(Bm3GeneratorState), true, MeasureGenerator,
+                                      Bm3GeneratorOpCreate, Bm3GeneratorOpAttach, Bm3GeneratorOpRelease, Bm3GeneratorOpResume, GetGeneratorDuration,
+                                      Bm3GeneratorOpCountCapacity, Bm3GeneratorOpCountLive};
 
 }  // namespace
 
@@ -203,13 +203,13 @@ u64 Bm3GeneratorMeasuredTotal(u32 uCapacity, u32 uSlots, f32 fCapacityScale)
 bool Bm3AllocStageLists(Bm3StageList* apLists[3], Bm3CreateContext* c, const u32 auCounts[3])
 {
     Bm3Layout L = Bm3Layout::Carving(c);
-    TakeLists(&L, auCounts, apLists);
+    Bm3GeneratorTakeLists(&L, auCounts, apLists);
     return !L.Failed();
 }
 
 u32 GetGeneratorDuration(const Bm3FileNode* pNode, Bm3CreateContext* c)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3GeneratorFileOf(c);
     Bm3EmissionSettings s{};
     if (!Bm3ReadEmissionSettings(pFile, pNode, &s)) {
         return 0;
@@ -240,7 +240,7 @@ s64 MeasureGenerator(const Bm3FileNode* pNode, Bm3CreateContext* c)
     }
     c->auSizeTable[i] = 0;
     c->auSpanTable[i] = 0;
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3GeneratorFileOf(c);
     Bm3EmissionSettings s{};
     if (pFile == nullptr || pNode->uChildCount == 0 || !Bm3ReadEmissionSettings(pFile, pNode, &s)) {
         return -1;
@@ -273,8 +273,8 @@ s64 MeasureGenerator(const Bm3FileNode* pNode, Bm3CreateContext* c)
     u32 auCounts[3] = {};
     Bm3GeneratorCountStages(auCounts, pFile, pNode);
     Bm3Layout L = Bm3Layout::Measuring();
-    Pieces p;
-    TakeOwn(&L, uSlots, uTotal, t, auCounts, CountModelAffectors(pFile, pNode), &p);
+    Bm3GeneratorPieces p;
+    TakeOwn(&L, uSlots, uTotal, t, auCounts, Bm3GeneratorCountModelAffectors(pFile, pNode), &p);
     const u64 uOwn = L.Bytes(BM3_AREA_NODE) + Bm3NodeListBytes(pFile, pNode);
     if (L.Failed() || uOwn > 0xFFFFFFFFu) {
         c->bFailed = 1;
@@ -288,7 +288,7 @@ s64 MeasureGenerator(const Bm3FileNode* pNode, Bm3CreateContext* c)
 
 bool CreateGenerator(Bm3GeneratorState* s, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3GeneratorFileOf(c);
     s->node = pNode;
     s->pFile = pFile;
     s->placement = ePlace == BM3_PLACE_GENERATOR ? 1 : 0;
@@ -340,9 +340,9 @@ bool CreateGenerator(Bm3GeneratorState* s, const Bm3FileNode* pNode, Bm3CreateCo
     const u32 t = Bm3GeneratorSlotSize(pFile, pNode);
     u32 auCounts[3] = {};
     Bm3GeneratorCountStages(auCounts, pFile, pNode);
-    const u32 uModels = CountModelAffectors(pFile, pNode);
+    const u32 uModels = Bm3GeneratorCountModelAffectors(pFile, pNode);
     Bm3Layout L = Bm3Layout::Carving(c);
-    Pieces p;
+    Bm3GeneratorPieces p;
     TakeOwn(&L, s->slotCount, s->particleTotal, t, auCounts, uModels, &p);
     if (L.Failed()) {
         return false;

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr f32 ZERO3[3] = {0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_GENERATOR_FRAME_ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_GENERATOR_FRAME_ZERO3[3] = {0.0f, 0.0f, 0.0f};
 constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr f32 IDENTITY3[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+constexpr f32 BM3_GENERATOR_FRAME_IDENTITY3[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 // ---- The parent a slot follows ----
 
@@ -35,7 +35,7 @@ bool RootEnded(const Bm3Root* r)
 
 ParentFrame ViewParent(const Bm3GeneratorState* s, const void* pParent)
 {
-    ParentFrame v{ZERO3, ZERO4, ZERO3, IDENTITY3, WHITE, 0.0f, false, true};
+    ParentFrame v{BM3_GENERATOR_FRAME_ZERO3, BM3_GENERATOR_FRAME_ZERO4, BM3_GENERATOR_FRAME_ZERO3, BM3_GENERATOR_FRAME_IDENTITY3, WHITE, 0.0f, false, true};
     if (pParent == nullptr) {
         return v;
     }
@@ -275,7 +275,7 @@ void Bm3GeneratorUpdate(Bm3GeneratorState* s, Bm3UpdateContext* c)
     ctx.uModule = s->uFirstAffector;
     ctx.pRandom = &s->random;
     ctx.pFrame = &frame;
-    ctx.pfNoRotation = ZERO4;
+    ctx.pfNoRotation = BM3_GENERATOR_FRAME_ZERO4;
     ctx.pfCameraMatrix = c->afInverseView;
     const f32 W = s->fColorWeight;
     const f32 A = s->fAlphaWeight;
@@ -320,7 +320,7 @@ void Bm3GeneratorUpdate(Bm3GeneratorState* s, Bm3UpdateContext* c)
             ctx.pParticle = &view;
             ctx.fAgeRatio = static_cast<f32>(q.iAge) / static_cast<f32>(Bm3LifeSpan(q.iLifetime));
             ctx.uFirstUpdate = p.born;
-            ctx.pfRotation = ZERO3;
+            ctx.pfRotation = BM3_GENERATOR_FRAME_ZERO3;
             ctx.pfVelocitySlot = nullptr;
             for (u32 k = 0; k < 3; ++k) {
                 ctx.afVelocity[k] = 0.0f;
@@ -332,7 +332,7 @@ void Bm3GeneratorUpdate(Bm3GeneratorState* s, Bm3UpdateContext* c)
                 ctx.afWorldScale[k] = 1.0f;
             }
             ctx.fAlpha = 1.0f;
-            std::memcpy(ctx.afWorldMatrix, IDENTITY3, sizeof(IDENTITY3));
+            std::memcpy(ctx.afWorldMatrix, BM3_GENERATOR_FRAME_IDENTITY3, sizeof(BM3_GENERATOR_FRAME_IDENTITY3));
             ctx.afWorldRotation[0] = ctx.afWorldRotation[1] = ctx.afWorldRotation[2] = 0.0f;
             ctx.afWorldRotation[3] = 1.0f;
             Bm3RunStageList(s->stageLists[BM3_PHASE_UPDATE], &ctx);

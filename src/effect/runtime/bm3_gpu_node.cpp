@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr f32 IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_GPU_NODE_IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr f32 BM3_GPU_NODE_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 Bm3GpuEmitterState* StateOf(void* p)
 {
     return static_cast<Bm3GpuEmitterState*>(p);
 }
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
+const CBm3File* Bm3GpuNodeFileOf(const Bm3CreateContext* c)
 {
     return c != nullptr && c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
 }
@@ -41,8 +41,8 @@ f32 TimeLeftAtStart(const CBm3File* f, const Bm3FileNode* n)
 
 void Neutral(Bm3GpuEmitterState* s)
 {
-    std::memcpy(s->afWorld, IDENTITY, sizeof(s->afWorld));
-    std::memcpy(s->afColor, WHITE, sizeof(s->afColor));
+    std::memcpy(s->afWorld, BM3_GPU_NODE_IDENTITY, sizeof(s->afWorld));
+    std::memcpy(s->afColor, BM3_GPU_NODE_WHITE, sizeof(s->afColor));
     s->fSizeScale = 0.0f;
     s->pParent = nullptr;
     s->fAccumulated = 0.0f;
@@ -128,7 +128,7 @@ s64 Bm3GpuNodeMeasure(const Bm3FileNode*, Bm3CreateContext* c)
 bool Bm3GpuNodeCreate(void* pState, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
 {
     Bm3GpuEmitterState* s = StateOf(pState);
-    const CBm3File* f = FileOf(c);
+    const CBm3File* f = Bm3GpuNodeFileOf(c);
     std::memset(s, 0, sizeof(*s));
     s->pNode = pNode;
     s->pFile = f;
@@ -193,7 +193,7 @@ void Bm3GpuNodeAttach(void* pState, const void* pParent)
 
 u32 Bm3GpuNodeGetDuration(const Bm3FileNode* pNode, Bm3CreateContext* c)
 {
-    const CBm3File* f = FileOf(c);
+    const CBm3File* f = Bm3GpuNodeFileOf(c);
     if (f == nullptr) {
         return 0;
     }
@@ -216,7 +216,7 @@ void Bm3GpuNodeUpdate(Bm3GpuEmitterState* s, Bm3UpdateContext* c)
             const auto* r = static_cast<const Bm3Root*>(s->pParent);
             WorldFrom(r->afRotation, r->afScale[0], r->afPosition, s->afWorld);
             s->fSizeScale = r->afScale[0];
-            std::memcpy(s->afColor, WHITE, sizeof(s->afColor));
+            std::memcpy(s->afColor, BM3_GPU_NODE_WHITE, sizeof(s->afColor));
         }
     }
     const f32 fDt = c != nullptr ? c->fDt : 0.0f;

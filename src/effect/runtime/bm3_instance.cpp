@@ -14,7 +14,7 @@ namespace {
 
 constexpr f32 DET_EPSILON = 1e-6f;
 
-const f32 IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const f32 BM3_INSTANCE_IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 Bm3InstanceInternal* Internal(Bm3Instance* p)
 {
@@ -125,7 +125,7 @@ bool Bm3InvertMatrix(const f32 m[16], f32 out[16])
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     const f32 fDet = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (!(std::fabs(fDet) >= DET_EPSILON)) {
-        std::memcpy(out, IDENTITY, sizeof(IDENTITY));
+        std::memcpy(out, BM3_INSTANCE_IDENTITY, sizeof(BM3_INSTANCE_IDENTITY));
         return false;
     }
     for (u32 i = 0; i < 16; ++i) {
@@ -272,9 +272,9 @@ void Bm3FillDrawData(Bm3InstanceInternal* pInternal, Bm3EffectBinding* pBinding,
         d.pVertexMemory = pRequest->pVertexMemory;
         d.uVertexBytes = pRequest->uVertexBytes;
         d.uPassIndex = pRequest->uPassIndex;
-        std::memcpy(d.afView, pRequest->pView != nullptr ? pRequest->pView : IDENTITY, sizeof(d.afView));
+        std::memcpy(d.afView, pRequest->pView != nullptr ? pRequest->pView : BM3_INSTANCE_IDENTITY, sizeof(d.afView));
         Bm3InvertMatrix(d.afView, d.afInverseView);
-        std::memcpy(d.afProjection, pRequest->pProjection != nullptr ? pRequest->pProjection : IDENTITY,
+        std::memcpy(d.afProjection, pRequest->pProjection != nullptr ? pRequest->pProjection : BM3_INSTANCE_IDENTITY,
                     sizeof(d.afProjection));
         d.pView = d.afView;
         Bm3RootDraw(pRoot, &d);
@@ -290,7 +290,7 @@ void Bm3BuildConstantBlocks(const Bm3Instance* pInstance, const Bm3SceneParams& 
     std::memset(p, 0, BM3_PIXEL_REGISTERS * 4 * sizeof(f32));
     Transpose(s.afView, Reg(v, 0));
     Transpose(s.afProjection, Reg(v, 4));
-    std::memcpy(Reg(v, 8), IDENTITY, sizeof(IDENTITY));
+    std::memcpy(Reg(v, 8), BM3_INSTANCE_IDENTITY, sizeof(BM3_INSTANCE_IDENTITY));
     Set4(Reg(v, 17), pInstance->afOffset[0], pInstance->afOffset[1], pInstance->afOffset[2], 0.0f);
     f32 afLight[3] = {s.afLightDir[0], s.afLightDir[1], s.afLightDir[2]};
     const f32 fLength = std::sqrt(afLight[0] * afLight[0] + afLight[1] * afLight[1] + afLight[2] * afLight[2]);
@@ -345,7 +345,7 @@ void Bm3DrawParticleBatch(const Bm3DrawEntry& e, const Bm3InstanceInternal* pInt
         Bm3SetStageAddress(r, 0, 2);
         Bm3SetStageFilter(r, 1, 2);
     }
-    std::memcpy(Reg(v, 8), IDENTITY, sizeof(IDENTITY));
+    std::memcpy(Reg(v, 8), BM3_INSTANCE_IDENTITY, sizeof(BM3_INSTANCE_IDENTITY));
     Bm3DepthRecord depth{};
     depth.fDepthFade = d.drawFloat1;
     Set4(depth.afA, d.drawVector0[0], d.drawVector0[1], d.drawVector0[2], d.drawFloat2);

@@ -12,7 +12,7 @@ const u8* Bytes(const void* p)
 }
 
 template <class T>
-T Load(const u8* p)
+T Bm3ModelLoad(const u8* p)
 {
     T t;
     std::memcpy(&t, p, sizeof(T));
@@ -29,7 +29,7 @@ Bm3ModelHeader ReadHeader(const void* pImage)
 Bm3MeshEntry MeshAt(const void* pImage, u32 i)
 {
     const Bm3ModelHeader header = ReadHeader(pImage);
-    return Load<Bm3MeshEntry>(Bytes(pImage) + header.areas.uMeshTable + static_cast<size_t>(i) * sizeof(Bm3MeshEntry));
+    return Bm3ModelLoad<Bm3MeshEntry>(Bytes(pImage) + header.areas.uMeshTable + static_cast<size_t>(i) * sizeof(Bm3MeshEntry));
 }
 
 u32 IndexSizeOf(const Bm3MeshEntry& mesh)
@@ -60,8 +60,8 @@ bool CheckMesh(const ByteView& image, const Bm3ModelAreaOffsets& areas, const Bm
     }
     const u8* pIndices = image.Data() + areas.uIndices + mesh.uIndices;
     for (u32 k = 0; k < mesh.uIndexCount; ++k) {
-        const u32 uIndex = uIndexSize == 2 ? Load<u16>(pIndices + 2 * static_cast<size_t>(k))
-                                           : Load<u32>(pIndices + 4 * static_cast<size_t>(k));
+        const u32 uIndex = uIndexSize == 2 ? Bm3ModelLoad<u16>(pIndices + 2 * static_cast<size_t>(k))
+                                           : Bm3ModelLoad<u32>(pIndices + 4 * static_cast<size_t>(k));
         if (uIndex >= mesh.uVertexCount) {
             return false;
         }
@@ -127,7 +127,7 @@ bool Bm3ModelReadMesh(const void* pImage, u32 i, Bm3MeshEntry* pOut)
     if (pMesh == nullptr) {
         return false;
     }
-    *pOut = Load<Bm3MeshEntry>(pMesh);
+    *pOut = Bm3ModelLoad<Bm3MeshEntry>(pMesh);
     return true;
 }
 
@@ -141,7 +141,7 @@ u32 Bm3ModelGetVertexStride(const void* pImage, u32 i) { return MeshAt(pImage, i
 u32 Bm3ModelGetIndexCount(const void* pImage, u32 i) { return MeshAt(pImage, i).uIndexCount; }
 u32 Bm3ModelGetIndexSize(const void* pImage, u32 i) { return IndexSizeOf(MeshAt(pImage, i)); }
 f32 Bm3ModelGetTotalArea(const void* pImage, u32 i) { return MeshAt(pImage, i).fTotalArea; }
-u32 Bm3ModelGetMeshColorWord(const void* pImage, u32 i) { return Load<u32>(MeshAt(pImage, i).auColor); }
+u32 Bm3ModelGetMeshColorWord(const void* pImage, u32 i) { return Bm3ModelLoad<u32>(MeshAt(pImage, i).auColor); }
 u32 Bm3ModelGetMeshWord0C(const void* pImage, u32 i) { return MeshAt(pImage, i).uWord0C; }
 
 const u8* Bm3ModelGetVertices(const void* pImage, u32 i)
@@ -157,8 +157,8 @@ const u8* Bm3ModelGetIndices(const void* pImage, u32 i)
 u32 Bm3ModelGetIndex(const void* pImage, u32 i, u32 uIndex)
 {
     const u8* pIndices = Bm3ModelGetIndices(pImage, i);
-    return Bm3ModelGetIndexSize(pImage, i) == 2 ? Load<u16>(pIndices + 2 * static_cast<size_t>(uIndex))
-                                                : Load<u32>(pIndices + 4 * static_cast<size_t>(uIndex));
+    return Bm3ModelGetIndexSize(pImage, i) == 2 ? Bm3ModelLoad<u16>(pIndices + 2 * static_cast<size_t>(uIndex))
+                                                : Bm3ModelLoad<u32>(pIndices + 4 * static_cast<size_t>(uIndex));
 }
 
 const u8* Bm3ModelGetAreaTable(const void* pImage, u32 i)

@@ -100,7 +100,7 @@ bool Contains(const Bm3ListNode* pHead, const void* pObject)
     return false;
 }
 
-plat::Compare CompareOf(u32 uCode)
+plat::Compare Bm3RendererCompareOf(u32 uCode)
 {
     // Depth and alpha codes: 1 less, 2 less-equal, 3 greater, 4 greater-equal,
     // 5 equal, 6 not-equal, 7 never, 8 always.
@@ -221,7 +221,7 @@ bool ApplyState(Bm3Renderer* r, ApplyCounts* pCounts)
             d->SetRenderState(plat::RS_DEPTH_ENABLE, plat::DEPTH_OFF);
         } else {
             d->SetRenderState(plat::RS_DEPTH_ENABLE, plat::DEPTH_ON);
-            d->SetRenderState(plat::RS_DEPTH_FUNC, CompareOf(s.uDepthTest));
+            d->SetRenderState(plat::RS_DEPTH_FUNC, Bm3RendererCompareOf(s.uDepthTest));
         }
     }
     if (bAll || s.bDepthWrite != h.bDepthWrite) {
@@ -238,7 +238,7 @@ bool ApplyState(Bm3Renderer* r, ApplyCounts* pCounts)
             d->SetRenderState(plat::RS_ALPHA_TEST_ENABLE, 1);
             const s64 iRef = static_cast<s64>(s.fAlphaRef * 255.0f);
             d->SetRenderState(plat::RS_ALPHA_REF, static_cast<u32>(iRef) & 0xFFu);
-            d->SetRenderState(plat::RS_ALPHA_FUNC, CompareOf(s.uAlphaTest));
+            d->SetRenderState(plat::RS_ALPHA_FUNC, Bm3RendererCompareOf(s.uAlphaTest));
         }
     }
     r->bShadowValid = 1;

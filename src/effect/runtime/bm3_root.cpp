@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr s32 TICK_MAX = std::numeric_limits<s32>::max();
-constexpr s32 TICK_MIN = std::numeric_limits<s32>::min();
+constexpr s32 BM3_ROOT_TICK_MAX = std::numeric_limits<s32>::max();
+constexpr s32 BM3_ROOT_TICK_MIN = std::numeric_limits<s32>::min();
 
-s32 AddTicks(s32 a, s32 b)
+s32 Bm3RootAddTicks(s32 a, s32 b)
 {
     const s64 v = s64{a} + b;
-    return static_cast<s32>(v > TICK_MAX ? TICK_MAX : v < TICK_MIN ? TICK_MIN : v);
+    return static_cast<s32>(v > BM3_ROOT_TICK_MAX ? BM3_ROOT_TICK_MAX : v < BM3_ROOT_TICK_MIN ? BM3_ROOT_TICK_MIN : v);
 }
 
 const CBm3File* ContextFile(const Bm3CreateContext* c)
@@ -106,10 +106,10 @@ s32 Bm3StepTicks(f32 fStep)
         return 0;
     }
     if (f >= 2147483647.0f) {
-        return TICK_MAX;
+        return BM3_ROOT_TICK_MAX;
     }
     if (f <= -2147483648.0f) {
-        return TICK_MIN;
+        return BM3_ROOT_TICK_MIN;
     }
     return static_cast<s32>(f);
 }
@@ -309,7 +309,7 @@ bool Bm3RootCreate(Bm3Root* pRoot, const Bm3FileNode* pRootNode, Bm3CreateContex
 void Bm3RootUpdate(Bm3Root* pRoot, Bm3UpdateContext* u)
 {
     const bool bFirst = pRoot->iTime == 0;
-    pRoot->iTime = AddTicks(pRoot->iTime, Bm3StepTicks(u->fDt));
+    pRoot->iTime = Bm3RootAddTicks(pRoot->iTime, Bm3StepTicks(u->fDt));
     if (pRoot->iDuration != 0 && pRoot->iTime > pRoot->iDuration) {
         return;
     }

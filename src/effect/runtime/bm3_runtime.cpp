@@ -32,7 +32,7 @@ void PairFree(void* pAddress)
     Bm3HostFree(pAddress);
 }
 
-u32 RoundUp(u32 u)
+u32 Bm3RuntimeRoundUp(u32 u)
 {
     return (u + BM3_ALLOC_ALIGN - 1) & ~(BM3_ALLOC_ALIGN - 1);
 }
@@ -94,7 +94,7 @@ Bm3RegistryNode* Bm3RegistryLoad(Bm3FileRegistry* pRegistry, Bm3FileFunc pfnLoad
         return nullptr;
     }
     const size_t uNameBytes = std::strlen(pszName) + 1;
-    const u32 uHead = RoundUp(sizeof(Bm3RegistryNode)) + (bEffect ? RoundUp(sizeof(CBm3File)) : 0);
+    const u32 uHead = Bm3RuntimeRoundUp(sizeof(Bm3RegistryNode)) + (bEffect ? Bm3RuntimeRoundUp(sizeof(CBm3File)) : 0);
     if (uNameBytes > 0xFFFFu) {
         ReleaseImage(pfnRelease, pszName, req.pImage, req.uUserValue);
         return nullptr;
@@ -115,7 +115,7 @@ Bm3RegistryNode* Bm3RegistryLoad(Bm3FileRegistry* pRegistry, Bm3FileFunc pfnLoad
     pNode->uSize = req.uSize;
     pNode->uUserValue = req.uUserValue;
     if (bEffect) {
-        pNode->pFile = new (pBlock + RoundUp(sizeof(Bm3RegistryNode))) CBm3File(req.pImage, req.uSize);
+        pNode->pFile = new (pBlock + Bm3RuntimeRoundUp(sizeof(Bm3RegistryNode))) CBm3File(req.pImage, req.uSize);
     }
     Bm3ListAppend(&pRegistry->head, &pNode->link);
     return pNode;

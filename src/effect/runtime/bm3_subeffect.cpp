@@ -8,7 +8,7 @@
 
 namespace {
 
-const CBm3File* FileOf(const Bm3CreateContext* c)
+const CBm3File* Bm3SubeffectFileOf(const Bm3CreateContext* c)
 {
     return c->pGatherNode != nullptr ? c->pGatherNode->pFile : nullptr;
 }
@@ -33,32 +33,32 @@ bool Target(const Bm3FileNode* pNode, const Bm3CreateContext* c, Bm3GatherNode**
     return true;
 }
 
-Bm3SubEffectState* S(void* p)
+Bm3SubEffectState* Bm3SubeffectS(void* p)
 {
     return static_cast<Bm3SubEffectState*>(p);
 }
 
-void OpSpawn(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3SubEffectSpawn(S(p), c); }
-void OpUpdate(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3SubEffectUpdate(S(p), c); }
-void OpDraw(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3SubEffectDraw(S(p), d); }
-void OpDrawDeferred(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3SubEffectDrawDeferred(S(p), d); }
-void OpReset(void* p, const Bm3FileNode*, const u32*) { Bm3SubEffectReset(S(p)); }
-bool OpIsFinished(void* p, const Bm3FileNode*, const u32*) { return Bm3SubEffectIsFinished(S(p)); }
-bool OpCreate(void* p, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
+void Bm3SubeffectOpSpawn(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3SubEffectSpawn(Bm3SubeffectS(p), c); }
+void Bm3SubeffectOpUpdate(void* p, const Bm3FileNode*, Bm3UpdateContext* c) { Bm3SubEffectUpdate(Bm3SubeffectS(p), c); }
+void Bm3SubeffectOpDraw(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3SubEffectDraw(Bm3SubeffectS(p), d); }
+void Bm3SubeffectOpDrawDeferred(void* p, const Bm3FileNode*, Bm3DrawContext* d) { Bm3SubEffectDrawDeferred(Bm3SubeffectS(p), d); }
+void Bm3SubeffectOpReset(void* p, const Bm3FileNode*, const u32*) { Bm3SubEffectReset(Bm3SubeffectS(p)); }
+bool Bm3SubeffectOpIsFinished(void* p, const Bm3FileNode*, const u32*) { return Bm3SubEffectIsFinished(Bm3SubeffectS(p)); }
+bool Bm3SubeffectOpCreate(void* p, const Bm3FileNode* pNode, Bm3CreateContext* c, Bm3Placement ePlace)
 {
-    return CreateSubEffect(S(p), pNode, c, ePlace);
+    return CreateSubEffect(Bm3SubeffectS(p), pNode, c, ePlace);
 }
-void OpAttach(void* p, const void* pParent) { Bm3SubEffectAttach(S(p), pParent); }
-void OpRelease(void* p) { Bm3SubEffectRelease(S(p)); }
-void OpResume(void* p) { Bm3SubEffectResume(S(p)); }
-u32 OpCountCapacity(void* p) { return Bm3SubEffectCountCapacity(S(p)); }
-u32 OpCountLive(void* p) { return Bm3SubEffectCountLive(S(p)); }
+void Bm3SubeffectOpAttach(void* p, const void* pParent) { Bm3SubEffectAttach(Bm3SubeffectS(p), pParent); }
+void Bm3SubeffectOpRelease(void* p) { Bm3SubEffectRelease(Bm3SubeffectS(p)); }
+void Bm3SubeffectOpResume(void* p) { Bm3SubEffectResume(Bm3SubeffectS(p)); }
+u32 Bm3SubeffectOpCountCapacity(void* p) { return Bm3SubEffectCountCapacity(Bm3SubeffectS(p)); }
+u32 Bm3SubeffectOpCountLive(void* p) { return Bm3SubEffectCountLive(Bm3SubeffectS(p)); }
 
-constexpr Bm3NodeOps SLOT_OPS = {OpSpawn, OpUpdate, OpDraw, OpDrawDeferred, OpReset, OpIsFinished};
+constexpr Bm3NodeOps BM3_SUBEFFECT_SLOT_OPS = {Bm3SubeffectOpSpawn, Bm3SubeffectOpUpdate, Bm3SubeffectOpDraw, Bm3SubeffectOpDrawDeferred, Bm3SubeffectOpReset, Bm3SubeffectOpIsFinished};
 
-const Bm3NodeTypeOps SUB_EFFECT_OPS = {{SLOT_OPS, SLOT_OPS}, sizeof(Bm3SubEffectState), true, MeasureSubEffect,
-                                       OpCreate, OpAttach, OpRelease, OpResume, GetSubEffectDuration,
-                                       OpCountCapacity, OpCountLive};
+const Bm3NodeTypeOps SUB_EFFECT_OPS = {{BM3_SUBEFFECT_SLOT_OPS, BM3_SUBEFFECT_SLOT_OPS}, sizeof(Bm3SubEffectState), true, MeasureSubEffect,
+                                       Bm3SubeffectOpCreate, Bm3SubeffectOpAttach, Bm3SubeffectOpRelease, Bm3SubeffectOpResume, GetSubEffectDuration,
+                                       Bm3SubeffectOpCountCapacity, Bm3SubeffectOpCountLive};
 
 bool Draws(const Bm3SubEffectState* s, const Bm3DrawContext* d)
 {
@@ -79,7 +79,7 @@ const Bm3NodeTypeOps* Bm3SubEffectNodeOps()
 
 const void* FindSubEffectFile(const Bm3FileNode* pNode, const Bm3CreateContext* c)
 {
-    const CBm3File* pFile = FileOf(c);
+    const CBm3File* pFile = Bm3SubeffectFileOf(c);
     if (pFile == nullptr || pNode == nullptr) {
         return nullptr;
     }

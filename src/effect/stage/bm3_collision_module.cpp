@@ -7,19 +7,17 @@
 
 namespace {
 
-using namespace bm3_collision;
-
 // Slot floats.
-constexpr u32 NORMAL = 3, SIZE_AT = 6, COLLIDER = 9, ANGLES = 12, OFFSET = 15, LAST = 18, SIDE = 21;
+constexpr u32 NORMAL = 3, SIZE_AT = 6, COLLIDER = 9, ANGLES = 12, SLOT_OFFSET = 15, LAST = 18, SIDE = 21;
 
 constexpr f32 FLOAT_MAX = 3.4028235e38f;
 
-f32 Dot(const f32 a[3], const f32 b[3])
+f32 Bm3CollisionModuleDot(const f32 a[3], const f32 b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-void Vec(const CBm3File* f, const Bm3FileNode* m, u32 o, f32 out[3])
+void Bm3CollisionModuleVec(const CBm3File* f, const Bm3FileNode* m, u32 o, f32 out[3])
 {
     for (u32 i = 0; i < 3; ++i) {
         out[i] = f->GetField<f32>(m, o + 4 * i);
@@ -31,7 +29,7 @@ void VecOrCurve(const CBm3File* f, const Bm3FileNode* m, bool bCurve, u32 uConst
     if (bCurve) {
         f->GetCurve3(m, uCurve).Evaluate(t, out);
     } else {
-        Vec(f, m, uConst, out);
+        Bm3CollisionModuleVec(f, m, uConst, out);
     }
 }
 
@@ -57,9 +55,9 @@ Contact Plane(const f32* s, f32* pfSide, const f32 P[3], const f32 B[3], const f
     Bm3Normalise(N);
     if (std::fabs(*pfSide) < 1e-6f) {
         const f32 d[3] = {P[0] - C[0], P[1] - C[1], P[2] - C[2]};
-        *pfSide = Dot(N, d);
+        *pfSide = Bm3CollisionModuleDot(N, d);
     }
-    const f32 e = std::fabs(Dot(N, P) - Dot(N, C));
+    const f32 e = std::fabs(Bm3CollisionModuleDot(N, P) - Bm3CollisionModuleDot(N, C));
     if (r >= e) {
         f32 m[3] = {P[0] - B[0], P[1] - B[1], P[2] - B[2]};
         Bm3Normalise(m);
@@ -68,7 +66,7 @@ Contact Plane(const f32* s, f32* pfSide, const f32 P[3], const f32 B[3], const f
         }
     } else {
         const f32 w[3] = {P[0] - B[0], P[1] - B[1], P[2] - B[2]};
-        const f32 t = (Dot(N, C) - Dot(N, B)) / Dot(N, w);
+        const f32 t = (Bm3CollisionModuleDot(N, C) - Bm3CollisionModuleDot(N, B)) / Bm3CollisionModuleDot(N, w);
         if (std::isnan(t) || t < 0.0f || t > 1.0f) {
             return k;
         }
@@ -94,7 +92,7 @@ Contact Sphere(const f32* s, f32* pfSide, const f32 P[3], const f32 B[3], const 
         r *= Bm3MotionScaleX(c);
     }
     f32 Q[3] = {P[0] - C[0], P[1] - C[1], P[2] - C[2]};
-    const f32 D2 = Dot(Q, Q);
+    const f32 D2 = Bm3CollisionModuleDot(Q, Q);
     if (std::fabs(*pfSide) < 1e-6f) {
         *pfSide = D2 - rho * rho;
     }
@@ -120,10 +118,10 @@ Contact Sphere(const f32* s, f32* pfSide, const f32 P[3], const f32 B[3], const 
         // Crossing test: the ray from B through P against the sphere.
         const f32 w[3] = {B[0] - C[0], B[1] - C[1], B[2] - C[2]};
         f32 M[3] = {P[0] - B[0], P[1] - B[1], P[2] - B[2]};
-        const f32 L2 = Dot(M, M);
+        const f32 L2 = Bm3CollisionModuleDot(M, M);
         Bm3Normalise(M);
-        const f32 b = Dot(M, w);
-        const f32 cc = Dot(w, w) - rho * rho;
+        const f32 b = Bm3CollisionModuleDot(M, w);
+        const f32 cc = Bm3CollisionModuleDot(w, w) - rho * rho;
         if (cc > 0.0f && b > 0.0f) {
             return k;
         }
@@ -196,7 +194,7 @@ Contact Box(const f32* s, const f32 P[3], const f32 B[3], const f32 C[3], f32 r,
     }
     // A previous point inside the box takes the exit point.
     const f32 t = tmin >= -5e-6f ? tmin : tmax;
-    if (Dot(reach, reach) <= t * t) {
+    if (Bm3CollisionModuleDot(reach, reach) <= t * t) {
         return k;
     }
     f32 H[3];
@@ -225,6 +223,7 @@ Contact Box(const f32* s, const f32 P[3], const f32 B[3], const f32 C[3], f32 r,
 
 void Bm3StageInitCollision(Bm3StageContext* c)
 {
+    using namespace bm3_collision;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(c, BM3_COLLISION_SLOT, &s);
     if (m == nullptr) {
@@ -234,7 +233,7 @@ void Bm3StageInitCollision(Bm3StageContext* c)
     for (u32 i = 0; i < 3; ++i) {
         s[i] = 0.0f;
     }
-    for (u32 i = OFFSET; i <= SIDE; ++i) {
+    for (u32 i = SLOT_OFFSET; i <= SIDE; ++i) {
         s[i] = 0.0f;
     }
     VecOrCurve(f, m, f->GetField<u32>(m, POSITION_SRC) != 0, POSITION, POSITION_CURVE, 0.0f, s + COLLIDER);
@@ -252,6 +251,7 @@ void Bm3StageInitCollision(Bm3StageContext* c)
 
 void Bm3StageStepCollision(Bm3StageContext* p)
 {
+    using namespace bm3_collision;
     f32* s = nullptr;
     const Bm3MotionModule* m = Bm3EnterMotionModule(p, BM3_COLLISION_SLOT, &s);
     if (m == nullptr) {
@@ -269,7 +269,7 @@ void Bm3StageStepCollision(Bm3StageContext* p)
     const f32 B[3] = {s[LAST], s[LAST + 1], s[LAST + 2]};
     f32 P[3];
     for (u32 i = 0; i < 3; ++i) {
-        P[i] = c->afPosition[i] + s[OFFSET + i];
+        P[i] = c->afPosition[i] + s[SLOT_OFFSET + i];
         s[LAST + i] = P[i];
     }
     if (std::fabs(B[0]) < 1e-6f && std::fabs(B[1]) < 1e-6f && std::fabs(B[2]) < 1e-6f) {
@@ -300,27 +300,27 @@ void Bm3StageStepCollision(Bm3StageContext* p)
     if (k.bHit) {
         if (uShape <= 1) {
             // Mirrors the penetration at the surface.
-            const f32 fPush = -2.0f * Dot(k.N, k.n);
+            const f32 fPush = -2.0f * Bm3CollisionModuleDot(k.N, k.n);
             for (u32 i = 0; i < 3; ++i) {
-                s[OFFSET + i] += k.N[i] * fPush;
+                s[SLOT_OFFSET + i] += k.N[i] * fPush;
             }
         } else {
-            const f32 fKeep = Dot(k.N, k.vUnit);
+            const f32 fKeep = Bm3CollisionModuleDot(k.N, k.vUnit);
             for (u32 i = 0; i < 3; ++i) {
-                s[OFFSET + i] = k.v[i] * fKeep;
+                s[SLOT_OFFSET + i] = k.v[i] * fKeep;
             }
         }
         if (c->pfVelocitySlot != nullptr) {
             f32 afBounce[3];
-            Vec(f, m, BOUNCE, afBounce);
-            const f32 vn = -Dot(c->afVelocity, k.N);
+            Bm3CollisionModuleVec(f, m, BOUNCE, afBounce);
+            const f32 vn = -Bm3CollisionModuleDot(c->afVelocity, k.N);
             for (u32 i = 0; i < 3; ++i) {
                 c->pfVelocitySlot[i] += k.N[i] * (1.0f + afBounce[i]) * vn;
             }
         }
     }
     for (u32 i = 0; i < 3; ++i) {
-        c->afPosition[i] += s[OFFSET + i];
+        c->afPosition[i] += s[SLOT_OFFSET + i];
         s[LAST + i] = c->afPosition[i];
     }
 }

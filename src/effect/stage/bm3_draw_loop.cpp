@@ -10,8 +10,8 @@ constexpr Bm3DrawLoopParams PARAMS_2 = {0, 314, 508, 512, 516, 612};
 constexpr Bm3DrawLoopParams PARAMS_3 = {1, 218, 408, 412, 416, 516};
 constexpr Bm3DrawLoopParams PARAMS_4 = {2, 122, 216, 220, 224, 316};
 
-constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_DRAW_LOOP_ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_DRAW_LOOP_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 using Loop = Bm3DrawLoopFrame;
 
@@ -55,7 +55,7 @@ void ResetParticle(Bm3StageDrawContext* c)
     std::memset(c->afSize, 0, sizeof(c->afSize));
     std::memset(c->afScale, 0, sizeof(c->afScale));
     for (f32* pColor : c->aafLayerColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_WHITE, sizeof(BM3_DRAW_LOOP_WHITE));
     }
     c->fAlpha = 1.0f;
     for (Bm3LayerState& layer : c->aLayers) {
@@ -74,12 +74,12 @@ void Prepare(const Loop& L, Bm3StageDrawContext* c)
     c->uModule = L.s->uFirstAffector;
     c->pTarget = L.d;
     c->pfTargetScale = &L.d->afScale[0];
-    c->pfNoRotation = ZERO4;
+    c->pfNoRotation = BM3_DRAW_LOOP_ZERO4;
     c->pfParentPos = c->pfParentRot = c->pfParentScale = c->pfParentMatrix = nullptr;
     // The camera position: the inverse view's translation row.
     std::memcpy(c->afEye, &L.d->afInverseView[12], sizeof(c->afEye));
     for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_WHITE, sizeof(BM3_DRAW_LOOP_WHITE));
     }
     ResetParticle(c);
 }
@@ -345,7 +345,7 @@ void Bm3SetDrawOwner(const Bm3EmitterState* s, const Bm3EmitterSlot* pSlot, cons
                      f32 afBasis[9])
 {
     const Bm3ParentView parent = Bm3ViewParent(s, pSlot->pParent);
-    const f32* pColor = bParticles && parent.pfColor != nullptr ? parent.pfColor : WHITE;
+    const f32* pColor = bParticles && parent.pfColor != nullptr ? parent.pfColor : BM3_DRAW_LOOP_WHITE;
     const f32 t = fColorInheritance;
     c->afInheritColor[0] = 1.0f - t;
     c->afInheritColor[1] = pColor[0] * t;

@@ -19,7 +19,7 @@ struct ModelLoop {
     Bm3DrawOwnerFactors owner;
 };
 
-bool Open(Bm3DrawContext* d, void* pState, bool bParticles, ModelLoop* L)
+bool Bm3DrawLoopModelOpen(Bm3DrawContext* d, void* pState, bool bParticles, ModelLoop* L)
 {
     auto* s = static_cast<Bm3EmitterState*>(pState);
     if (d == nullptr || s == nullptr || s->node == nullptr || s->pFile == nullptr || s->slotCount == 0 ||
@@ -106,15 +106,15 @@ void Finish(const ModelLoop& L, Bm3ModelDrawRecord* pRecord, const u32* puOrder,
     *r = Bm3DrawRecord{BM3_DRAW_MODEL, L.s->node->uFileOffset, pRecord, 0, fSortKey, 0, uCount};
 }
 
-f32 SortKey(const ModelLoop& L)
+f32 Bm3DrawLoopModelSortKey(const ModelLoop& L)
 {
     return Bm3ModelNodeView(L.s->pFile, L.s->node).sortKey();
 }
 
-void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
+void Bm3DrawLoopModelDrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     ModelLoop L{};
-    if (!Open(d, pState, bParticles, &L) || d->pDrawCursor == nullptr || d->pDrawCursor >= d->pDrawEnd) {
+    if (!Bm3DrawLoopModelOpen(d, pState, bParticles, &L) || d->pDrawCursor == nullptr || d->pDrawCursor >= d->pDrawEnd) {
         return;
     }
     Bm3EmitterState* s = L.s;
@@ -140,13 +140,13 @@ void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
             Bm3DrawLoopResetParticle(&c);
         }
     }
-    Finish(L, &L.m->drawRecords[0], L.puList, n, SortKey(L));
+    Finish(L, &L.m->drawRecords[0], L.puList, n, Bm3DrawLoopModelSortKey(L));
 }
 
-void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
+void Bm3DrawLoopModelDrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     ModelLoop L{};
-    if (!Open(d, pState, bParticles, &L) || L.s->depthKeys == nullptr || L.s->sortedIndices == nullptr ||
+    if (!Bm3DrawLoopModelOpen(d, pState, bParticles, &L) || L.s->depthKeys == nullptr || L.s->sortedIndices == nullptr ||
         d->pDrawCursor == nullptr || d->pDrawCursor >= d->pDrawEnd) {
         return;
     }
@@ -180,13 +180,13 @@ void DrawSorted(Bm3DrawContext* d, void* pState, bool bParticles)
         c.uModule = s->uFirstAffector;
         Bm3DrawLoopResetParticle(&c);
     }
-    Finish(L, &L.m->drawRecords[0], L.puList, uListed, SortKey(L));
+    Finish(L, &L.m->drawRecords[0], L.puList, uListed, Bm3DrawLoopModelSortKey(L));
 }
 
-void DrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
+void Bm3DrawLoopModelDrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     ModelLoop L{};
-    if (!Open(d, pState, bParticles, &L)) {
+    if (!Bm3DrawLoopModelOpen(d, pState, bParticles, &L)) {
         return;
     }
     Bm3EmitterState* s = L.s;
@@ -206,12 +206,12 @@ void DrawOne(Bm3DrawContext* d, void* pState, bool bParticles)
 
 }  // namespace
 
-void Bm3DrawModelParticlesOnParticles(Bm3DrawContext* d, void* p) { DrawPlain(d, p, true); }
-void Bm3DrawModelParticlesOnRoot(Bm3DrawContext* d, void* p) { DrawPlain(d, p, false); }
-void Bm3DrawOneModelParticleOnParticles(Bm3DrawContext* d, void* p) { DrawOne(d, p, true); }
-void Bm3DrawOneModelParticleOnRoot(Bm3DrawContext* d, void* p) { DrawOne(d, p, false); }
-void Bm3DrawSortedModelParticlesOnParticles(Bm3DrawContext* d, void* p) { DrawSorted(d, p, true); }
-void Bm3DrawSortedModelParticlesOnRoot(Bm3DrawContext* d, void* p) { DrawSorted(d, p, false); }
+void Bm3DrawModelParticlesOnParticles(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawPlain(d, p, true); }
+void Bm3DrawModelParticlesOnRoot(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawPlain(d, p, false); }
+void Bm3DrawOneModelParticleOnParticles(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawOne(d, p, true); }
+void Bm3DrawOneModelParticleOnRoot(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawOne(d, p, false); }
+void Bm3DrawSortedModelParticlesOnParticles(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawSorted(d, p, true); }
+void Bm3DrawSortedModelParticlesOnRoot(Bm3DrawContext* d, void* p) { Bm3DrawLoopModelDrawSorted(d, p, false); }
 
 Bm3Runner Bm3SelectModelDrawLoop(const Bm3EmitterState* s, bool bPerParticleOrder, Bm3Placement ePlace)
 {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr f32 WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr f32 BM3_DRAW_LOOP_STRIP_WHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr f32 DEGREES_TO_RADIANS = 0.017453292f;
 constexpr u32 SUBPOINT_VERTICES = 198;     // 99 subpoints of two vertices per segment
 
@@ -31,7 +31,7 @@ u32 LiveOf(const Bm3EmitterState* s, u32 i)
 }
 
 // Checks the instance and that the buffer holds its worst case.
-bool Open(Bm3DrawContext* d, void* pState, bool bParticles, bool bSmooth, Strips* S)
+bool Bm3DrawLoopStripOpen(Bm3DrawContext* d, void* pState, bool bParticles, bool bSmooth, Strips* S)
 {
     auto* s = static_cast<Bm3EmitterState*>(pState);
     if (d == nullptr || s == nullptr || s->node == nullptr || s->pFile == nullptr || s->drawnIndices == nullptr ||
@@ -88,7 +88,7 @@ void ResetPoint(Bm3StageDrawContext* c)
     c->fAlpha = 1.0f;
 }
 
-void Prepare(const Strips& S, Bm3StageDrawContext* c)
+void Bm3DrawLoopStripPrepare(const Strips& S, Bm3StageDrawContext* c)
 {
     static constexpr f32 NO_ROTATION[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     c->pFile = S.s->pFile;
@@ -99,10 +99,10 @@ void Prepare(const Strips& S, Bm3StageDrawContext* c)
     c->pfNoRotation = NO_ROTATION;
     std::memcpy(c->afEye, &S.d->afInverseView[12], sizeof(c->afEye));
     for (f32* pColor : c->aafColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_STRIP_WHITE, sizeof(BM3_DRAW_LOOP_STRIP_WHITE));
     }
     for (f32* pColor : c->aafLayerColor) {
-        std::memcpy(pColor, WHITE, sizeof(WHITE));
+        std::memcpy(pColor, BM3_DRAW_LOOP_STRIP_WHITE, sizeof(BM3_DRAW_LOOP_STRIP_WHITE));
     }
     for (Bm3LayerState& layer : c->aLayers) {
         layer.afUvRect[0] = 0.0f;
@@ -149,7 +149,7 @@ void DrawPoint(const Strips& S, u32 k, f32 fParam, Bm3StageDrawContext* c)
     c->uModule = S.s->uFirstAffector;
 }
 
-void Append(const Strips& S, u32 uFirst, u32 uCount)
+void Bm3DrawLoopStripAppend(const Strips& S, u32 uFirst, u32 uCount)
 {
     Bm3DrawRecord* r = Bm3DrawContextNextRecord(S.d);
     if (r == nullptr) {
@@ -159,16 +159,16 @@ void Append(const Strips& S, u32 uFirst, u32 uCount)
     *r = Bm3DrawRecord{BM3_DRAW_SINGLE, S.s->node->uFileOffset, &S.s->kindData.render, 0, fKey, uFirst, uCount};
 }
 
-void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
+void Bm3DrawLoopStripDrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     Strips S;
-    if (!Open(d, pState, bParticles, false, &S)) {
+    if (!Bm3DrawLoopStripOpen(d, pState, bParticles, false, &S)) {
         return;
     }
     Bm3EmitterState* s = S.s;
     const Bm3VertexWriter write = s->drawFunction != nullptr ? s->drawFunction : Bm3StripPlainWriter(S.uLayers);
     Bm3StageDrawContext c{};
-    Prepare(S, &c);
+    Bm3DrawLoopStripPrepare(S, &c);
     const u32 uFirst = d->uVertexFill;
     u32 uCount = 0, uNext = 0;
     bool bFirstCopy = true;
@@ -201,13 +201,13 @@ void DrawPlain(Bm3DrawContext* d, void* pState, bool bParticles)
         }
         bFirstCopy = false;
     }
-    Append(S, uFirst, uCount);
+    Bm3DrawLoopStripAppend(S, uFirst, uCount);
 }
 
 void DrawSmooth(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     Strips S;
-    if (!Open(d, pState, bParticles, true, &S)) {
+    if (!Bm3DrawLoopStripOpen(d, pState, bParticles, true, &S)) {
         return;
     }
     Bm3EmitterState* s = S.s;
@@ -217,7 +217,7 @@ void DrawSmooth(Bm3DrawContext* d, void* pState, bool bParticles)
     Bm3StripWindow window{};
     Bm3StripInitWindow(&window, aScratch, S.uStride);
     Bm3StageDrawContext c{};
-    Prepare(S, &c);
+    Bm3DrawLoopStripPrepare(S, &c);
     const u32 uFirst = d->uVertexFill;
     u32 uNext = 0;
     u8 bFirstPoint = 1;
@@ -250,13 +250,13 @@ void DrawSmooth(Bm3DrawContext* d, void* pState, bool bParticles)
         pLast = pPair;
         d->uVertexFill += static_cast<u32>(pOut - pStart);
     }
-    Append(S, uFirst, (d->uVertexFill - uFirst) / S.uStride);
+    Bm3DrawLoopStripAppend(S, uFirst, (d->uVertexFill - uFirst) / S.uStride);
 }
 
 }  // namespace
 
-void Bm3DrawStripsOnParticles(Bm3DrawContext* d, void* p) { DrawPlain(d, p, true); }
-void Bm3DrawStripsOnRoot(Bm3DrawContext* d, void* p) { DrawPlain(d, p, false); }
+void Bm3DrawStripsOnParticles(Bm3DrawContext* d, void* p) { Bm3DrawLoopStripDrawPlain(d, p, true); }
+void Bm3DrawStripsOnRoot(Bm3DrawContext* d, void* p) { Bm3DrawLoopStripDrawPlain(d, p, false); }
 void Bm3DrawSmoothStripsOnParticles(Bm3DrawContext* d, void* p) { DrawSmooth(d, p, true); }
 void Bm3DrawSmoothStripsOnRoot(Bm3DrawContext* d, void* p) { DrawSmooth(d, p, false); }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-Bm3StageUpdateContext* Update(Bm3StageContext* c)
+Bm3StageUpdateContext* Bm3MotionModuleUpdate(Bm3StageContext* c)
 {
     return static_cast<Bm3StageUpdateContext*>(c);
 }
@@ -42,7 +42,7 @@ bool Flag(const Rec& r, u32 o)
     return r.U(o) == 1;
 }
 
-f32 Dot(const f32 a[3], const f32 b[3])
+f32 Bm3MotionModuleDot(const f32 a[3], const f32 b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -171,7 +171,7 @@ f32 Bm3MotionScaleX(const Bm3StageUpdateContext* c)
 
 void Bm3Normalise(f32 v[3])
 {
-    const f32 d = Dot(v, v);
+    const f32 d = Bm3MotionModuleDot(v, v);
     if (d > 0.0f) {
         const f32 k = 1.0f / std::sqrt(d);
         for (u32 i = 0; i < 3; ++i) {
@@ -207,7 +207,7 @@ void Bm3StageStepGravity(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     if (r.U(DIR_SRC) == 1) {
         r.C3(DIR_CURVE, c->fAgeRatio, s + 3);
@@ -279,7 +279,7 @@ void Bm3StageStepWind(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     const f32 t = c->fAgeRatio;
     if (r.U(STRENGTH_SRC) == 1) {
@@ -373,7 +373,7 @@ void Bm3StageStepVortex(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     const f32 t = c->fAgeRatio;
     const u32 uRadiusMode = r.U(RADIUS_MODE);
@@ -416,8 +416,8 @@ void Bm3StageStepVortex(Bm3StageContext* p)
     const bool bNoAxis = std::fabs(A[0]) < 1e-6f && std::fabs(A[1]) < 1e-6f && std::fabs(A[2]) < 1e-6f;
     f32 r2 = 0.0f;
     if (!bNoAxis) {
-        const f32 da = Dot(D, A);
-        r2 = Dot(D, D) - da * da / Dot(A, A);
+        const f32 da = Bm3MotionModuleDot(D, A);
+        r2 = Bm3MotionModuleDot(D, D) - da * da / Bm3MotionModuleDot(A, A);
         if (r2 < 0.0f) {
             r2 = 0.0f;
         }
@@ -486,7 +486,7 @@ void Bm3StageStepPointForce(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     const f32 t = c->fAgeRatio;
     s[9] += (r.U(STRENGTH_SRC) != 0 ? r.C(STRENGTH_CURVE, t) : r.F(STRENGTH)) * c->fDt;
@@ -511,7 +511,7 @@ void Bm3StageStepPointForce(Bm3StageContext* p)
     for (u32 i = 0; i < 3; ++i) {
         D[i] = c->afPosition[i] + s[i] - Q[i];
     }
-    const f32 d = std::sqrt(Dot(D, D));
+    const f32 d = std::sqrt(Bm3MotionModuleDot(D, D));
     if (!(uRadiusMode != 0 && rho <= d)) {
         f32 f = s[9];
         const f32 k = r.F(DIVISOR);
@@ -568,7 +568,7 @@ void Bm3StageStepDrag(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     if (r.U(FACTOR_SRC) != 0) {
         s[6] += c->fDt * r.C(FACTOR_CURVE, c->fAgeRatio);
@@ -665,7 +665,7 @@ void Bm3StageStepTarget(Bm3StageContext* p)
     if (m == nullptr) {
         return;
     }
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3MotionModuleUpdate(p);
     const Rec r{c->pFile, m};
     const f32 t = c->fAgeRatio;
     const u32 uMode = r.U(MODE);

@@ -7,10 +7,10 @@
 namespace {
 
 // Shared by every pass; never written.
-constexpr f32 ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr f32 ZERO3[3] = {0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_PARTICLE_PASS_ZERO4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr f32 BM3_PARTICLE_PASS_ZERO3[3] = {0.0f, 0.0f, 0.0f};
 
-s32 AddTicks(s32 iA, s32 iB)
+s32 Bm3ParticlePassAddTicks(s32 iA, s32 iB)
 {
     const s64 v = static_cast<s64>(iA) + iB;
     return v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : static_cast<s32>(v));
@@ -18,7 +18,7 @@ s32 AddTicks(s32 iA, s32 iB)
 
 // Ages one particle by a step; answers whether it is live after it (born
 // within the step and not dead).
-bool AgeParticle(Bm3Particle& particle, s32 iStep)
+bool Bm3ParticlePassAgeParticle(Bm3Particle& particle, s32 iStep)
 {
     const s32 L = Bm3LifeSpan(particle.iLifetime);
     s32& A = particle.iAge;
@@ -27,7 +27,7 @@ bool AgeParticle(Bm3Particle& particle, s32 iStep)
         // Past its lifetime a particle no longer ages: a held one stays at
         // the end of its life.
         if (A <= L) {
-            A = AddTicks(A, iStep);
+            A = Bm3ParticlePassAddTicks(A, iStep);
         }
         if (particle.uLooping != 0 && A > L) {
             A = (A - 1) % L + 1;
@@ -125,7 +125,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
     ctx.uModule = s->uFirstAffector;
     ctx.pRandom = &s->random;
     ctx.pFrame = &frame;
-    ctx.pfNoRotation = ZERO4;
+    ctx.pfNoRotation = BM3_PARTICLE_PASS_ZERO4;
     Bm3CurveCache curves;
     Bm3ResetCurveCache(&curves, s->pFile);
     ctx.pCurves = &curves;
@@ -190,7 +190,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
             Bm3Particle& particle = pParticles[uIndex];
             const s32 iOldAge = particle.iAge;
             const bool bNewborn = iOldAge <= 0;
-            if (!AgeParticle(particle, iStep)) {
+            if (!Bm3ParticlePassAgeParticle(particle, iStep)) {
                 continue;   // born later in the step, or over
             }
             ctx.fDt = fStep + (bNewborn ? static_cast<f32>(iOldAge) * 0.0001f : 0.0f);
@@ -199,7 +199,7 @@ void Bm3UpdateParticles(Bm3EmitterState* s, Bm3UpdateContext* c)
             ctx.uFirstUpdate = bNewborn ? 1 : 0;
             ctx.pData = particle.pData;
             ctx.uParticle = uIndex;
-            ctx.pfRotation = ZERO3;
+            ctx.pfRotation = BM3_PARTICLE_PASS_ZERO3;
             ctx.pfVelocitySlot = nullptr;
             for (u32 k = 0; k < 3; ++k) {
                 ctx.afPosition[k] = parent.pfPosition[k];

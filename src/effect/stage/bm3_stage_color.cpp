@@ -41,11 +41,11 @@ void SetColor(Bm3StageUpdateContext* c, f32* pf, const Bm3CurveValue3& v)
     c->afColor[2] = b;
 }
 
-Bm3StageUpdateContext* Update(Bm3StageContext* p)
+Bm3StageUpdateContext* Bm3StageColorUpdate(Bm3StageContext* p)
 {
     return static_cast<Bm3StageUpdateContext*>(p);
 }
-Bm3StageDrawContext* Draw(Bm3StageContext* p)
+Bm3StageDrawContext* Bm3StageColorDraw(Bm3StageContext* p)
 {
     return static_cast<Bm3StageDrawContext*>(p);
 }
@@ -179,12 +179,12 @@ void Bm3StageInitAlphaCurveRandPhase(Bm3StageInitContext* c, u32 uRange, s32 iDi
 
 void Bm3StageSetAlphaZero(Bm3StageContext* c)
 {
-    Update(c)->fAlpha = 0.0f;
+    Bm3StageColorUpdate(c)->fAlpha = 0.0f;
 }
 
 void Bm3StageSetAlphaStored(Bm3StageContext* c)
 {
-    Update(c)->fAlpha = TakeSlot(c, 4)[0];
+    Bm3StageColorUpdate(c)->fAlpha = TakeSlot(c, 4)[0];
 }
 
 void Bm3StageSetAlphaCurve(Bm3StageUpdateContext* c, const CBm3Curve& curve)
@@ -211,17 +211,17 @@ void Bm3StageSetAlphaCurveRandPhase(Bm3StageUpdateContext* c, const CBm3Curve& c
 
 void Bm3StageApplyAlphaZero(Bm3StageContext* c)
 {
-    Draw(c)->fAlpha = 0.0f;
+    Bm3StageColorDraw(c)->fAlpha = 0.0f;
 }
 
 void Bm3StageApplyAlpha(Bm3StageContext* c)
 {
-    Draw(c)->fAlpha = TakeSlot(c, 4)[0];
+    Bm3StageColorDraw(c)->fAlpha = TakeSlot(c, 4)[0];
 }
 
 void Bm3StageApplyAlphaPhase(Bm3StageContext* c)
 {
-    Draw(c)->fAlpha = TakeSlot(c, 8)[0];
+    Bm3StageColorDraw(c)->fAlpha = TakeSlot(c, 8)[0];
 }
 
 // ---- Particle colour ----
@@ -261,7 +261,7 @@ void Bm3StageSetColorStored(Bm3StageContext* c)
 {
     const f32* pf = TakeSlot(c, 12);
     for (u32 k = 0; k < 3; ++k) {
-        Update(c)->afColor[k] = pf[k];
+        Bm3StageColorUpdate(c)->afColor[k] = pf[k];
     }
 }
 
@@ -279,7 +279,7 @@ void Bm3StageApplyColor(Bm3StageContext* c)
 {
     const f32* pf = TakeSlot(c, 12);
     for (u32 k = 0; k < 3; ++k) {
-        Draw(c)->aafColor[0][k] = pf[k];
+        Bm3StageColorDraw(c)->aafColor[0][k] = pf[k];
     }
 }
 
@@ -313,7 +313,7 @@ void CurveColors(Bm3StageContext* c, f32 fTime, const Bm3ColorSet* pSets, u32 uC
 
 void ApplyCorners(Bm3StageContext* p, u32 uCount)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageColorDraw(p);
     for (u32 i = 0; i < uCount; ++i) {
         const f32* pf = TakeSlot(c, 12);
         for (u32 k = 0; k < 3; ++k) {
@@ -350,7 +350,7 @@ void Bm3StageSetColor1CurveRandUniform(Bm3StageUpdateContext* c, const CBm3Curve
 
 void Bm3StageApplyColorSpread2(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageColorDraw(p);
     const f32* pf = TakeSlot(c, 12);
     for (u32 k = 0; k < 3; ++k) {
         c->aafColor[1][k] = pf[k];
@@ -362,7 +362,7 @@ void Bm3StageApplyColorSpread2(Bm3StageContext* p)
 
 void Bm3StageApplyColorSpread4(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageColorDraw(p);
     const f32* pf = TakeSlot(c, 12);
     for (u32 k = 0; k < 3; ++k) {
         c->aafColor[3][k] = pf[k];

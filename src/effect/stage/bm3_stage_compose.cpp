@@ -7,10 +7,10 @@ namespace {
 
 using Mat3 = f32[9];
 
-const f32 IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const f32 BM3_STAGE_COMPOSE_IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const f32 UNIT_SCALE[3] = {1, 1, 1};
 
-void Multiply(const f32 a[9], const f32 b[9], f32 out[9])
+void Bm3StageComposeMultiply(const f32 a[9], const f32 b[9], f32 out[9])
 {
     f32 r[9];
     for (u32 i = 0; i < 3; ++i) {
@@ -42,7 +42,7 @@ void RotZ(f32 a, f32 m[9])
     std::memcpy(m, r, sizeof(r));
 }
 
-Bm3StageUpdateContext* Update(Bm3StageContext* p)
+Bm3StageUpdateContext* Bm3StageComposeUpdate(Bm3StageContext* p)
 {
     return static_cast<Bm3StageUpdateContext*>(p);
 }
@@ -62,23 +62,23 @@ void EulerWorld(const Bm3StageUpdateContext* c, bool bXyz, f32 w[9])
     RotY(a[1], ry);
     RotZ(a[2], rz);
     if (bXyz) {
-        Multiply(rx, ry, e);
-        Multiply(e, rz, e);
+        Bm3StageComposeMultiply(rx, ry, e);
+        Bm3StageComposeMultiply(e, rz, e);
     } else {
-        Multiply(rz, rx, e);
-        Multiply(e, ry, e);
+        Bm3StageComposeMultiply(rz, rx, e);
+        Bm3StageComposeMultiply(e, ry, e);
     }
     for (u32 i = 0; i < 3; ++i) {
         for (u32 j = 0; j < 3; ++j) {
             e[i * 3 + j] *= c->afScale[i];
         }
     }
-    Multiply(e, c->pfParentMatrix != nullptr ? c->pfParentMatrix : IDENTITY, w);
+    Bm3StageComposeMultiply(e, c->pfParentMatrix != nullptr ? c->pfParentMatrix : BM3_STAGE_COMPOSE_IDENTITY, w);
 }
 
 // Steps 4 and 5: world scale from the row lengths and the quaternion of the
 // normalised rows; W stays as computed.
-void Finish(Bm3StageUpdateContext* c, const f32 w[9])
+void Bm3StageComposeFinish(Bm3StageUpdateContext* c, const f32 w[9])
 {
     std::memcpy(c->afWorldMatrix, w, sizeof(c->afWorldMatrix));
     f32 m[9];
@@ -95,15 +95,15 @@ void Finish(Bm3StageUpdateContext* c, const f32 w[9])
 
 void Compose(Bm3StageContext* p, bool bXyz)
 {
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3StageComposeUpdate(p);
     f32 w[9];
     EulerWorld(c, bXyz, w);
-    Finish(c, w);
+    Bm3StageComposeFinish(c, w);
 }
 
 void AxisCompose(Bm3StageContext* p, bool bXyz)
 {
-    Bm3StageUpdateContext* c = Update(p);
+    Bm3StageUpdateContext* c = Bm3StageComposeUpdate(p);
     f32 w[9];
     EulerWorld(c, bXyz, w);
     f32 l[3];
@@ -129,7 +129,7 @@ void AxisCompose(Bm3StageContext* p, bool bXyz)
             }
         }
     }
-    Finish(c, w);
+    Bm3StageComposeFinish(c, w);
 }
 
 }  // namespace
@@ -174,22 +174,22 @@ void Bm3StageComposeAxisBillboardXYZ(Bm3StageContext* pContext) { AxisCompose(pC
 
 void Bm3StageComposeBillboard(Bm3StageContext* pContext)
 {
-    Bm3StageUpdateContext* c = Update(pContext);
+    Bm3StageUpdateContext* c = Bm3StageComposeUpdate(pContext);
     const f32* pfInherit = c->pfParentScale != nullptr ? c->pfParentScale : UNIT_SCALE;
     Mat3 rz;
     RotZ(Angles(c)[2], rz);
     f32 cam[9];
     for (u32 i = 0; i < 3; ++i) {
         for (u32 j = 0; j < 3; ++j) {
-            cam[i * 3 + j] = c->pfCameraMatrix != nullptr ? c->pfCameraMatrix[i * 4 + j] : IDENTITY[i * 3 + j];
+            cam[i * 3 + j] = c->pfCameraMatrix != nullptr ? c->pfCameraMatrix[i * 4 + j] : BM3_STAGE_COMPOSE_IDENTITY[i * 3 + j];
         }
     }
     f32 w[9];
-    Multiply(rz, cam, w);
+    Bm3StageComposeMultiply(rz, cam, w);
     for (u32 i = 0; i < 3; ++i) {
         for (u32 j = 0; j < 3; ++j) {
             w[i * 3 + j] *= c->afScale[i] * pfInherit[i];
         }
     }
-    Finish(c, w);
+    Bm3StageComposeFinish(c, w);
 }

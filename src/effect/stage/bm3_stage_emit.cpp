@@ -12,7 +12,7 @@ void SetOnes(f32 afV[3])
 }
 
 // afOut = afIn divided by its length when that is above 0, else afIn.
-void Normalised(const f32 afIn[3], f32 afOut[3])
+void Bm3StageEmitNormalised(const f32 afIn[3], f32 afOut[3])
 {
     const f32 fLen2 = afIn[0] * afIn[0] + afIn[1] * afIn[1] + afIn[2] * afIn[2];
     const f32 fLen = fLen2 > 0.0f ? std::sqrt(fLen2) : 1.0f;
@@ -21,12 +21,12 @@ void Normalised(const f32 afIn[3], f32 afOut[3])
     }
 }
 
-void SphereDirection(Bm3StageInitContext* pContext, u8 uOutward)
+void Bm3StageEmitSphereDirection(Bm3StageInitContext* pContext, u8 uOutward)
 {
     if (uOutward == 0) {
         SetOnes(pContext->afEmitDir);
     } else {
-        Normalised(pContext->afEmitPos, pContext->afEmitDir);
+        Bm3StageEmitNormalised(pContext->afEmitPos, pContext->afEmitDir);
     }
 }
 
@@ -63,7 +63,7 @@ void Bm3EmitBoxDirection(const f32 afRotation[3], const f32 afLocal[3], f32 afDi
     afD[k] = afLocal[k] > 0.0f ? 1.0f : -1.0f;
     f32 afRotated[3];
     Bm3EmitRotate(afRotation, afD, afRotated);
-    Normalised(afRotated, afDir);
+    Bm3StageEmitNormalised(afRotated, afDir);
 }
 
 void Bm3EmitCylinderDirection(const f32 afRotation[3], const f32 afLocal[3], f32 afDir[3])
@@ -71,7 +71,7 @@ void Bm3EmitCylinderDirection(const f32 afRotation[3], const f32 afLocal[3], f32
     const f32 afD[3] = {afLocal[0], 0.0f, afLocal[2]};
     f32 afRotated[3];
     Bm3EmitRotate(afRotation, afD, afRotated);
-    Normalised(afRotated, afDir);
+    Bm3StageEmitNormalised(afRotated, afDir);
 }
 
 void Bm3EmitRotate(const f32 afRotation[3], const f32 afIn[3], f32 afOut[3])
@@ -91,7 +91,7 @@ void Bm3EmitRotate(const f32 afRotation[3], const f32 afIn[3], f32 afOut[3])
 void Bm3StageEmitSphere(Bm3StageInitContext* pContext, f32 fInner, const f32 afSize[3], u8 uOutward)
 {
     Bm3ShapeSphere(pContext->afEmitPos, fInner, afSize, pContext->pRandom);
-    SphereDirection(pContext, uOutward);
+    Bm3StageEmitSphereDirection(pContext, uOutward);
 }
 
 void Bm3StageEmitSphereSector(Bm3StageInitContext* pContext, f32 fInner, const f32 afSize[3], f32 fLongitudeA,
@@ -99,7 +99,7 @@ void Bm3StageEmitSphereSector(Bm3StageInitContext* pContext, f32 fInner, const f
 {
     Bm3ShapeSphereSector(pContext->afEmitPos, fInner, afSize, fLongitudeA, fLongitudeB, fLatitudeA, fLatitudeB,
                          pContext->pRandom);
-    SphereDirection(pContext, uOutward);
+    Bm3StageEmitSphereDirection(pContext, uOutward);
 }
 
 void Bm3StageEmitCylinder(Bm3StageInitContext* pContext, f32 fInner, const f32 afSize[3], const f32 afRotation[3],

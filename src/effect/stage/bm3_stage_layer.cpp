@@ -4,7 +4,7 @@
 
 namespace {
 
-Bm3StageDrawContext* Draw(Bm3StageContext* p)
+Bm3StageDrawContext* Bm3StageLayerDraw(Bm3StageContext* p)
 {
     return static_cast<Bm3StageDrawContext*>(p);
 }
@@ -78,19 +78,19 @@ void Bm3StageApplyUvMatrix4(Bm3StageDrawContext* c, u32 uLayer, u32 uParts, cons
 
 void Bm3StageApplyAlphaInherit(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageLayerDraw(p);
     c->fAlpha = c->fAlpha * c->fAlphaScale + c->fAlphaBias;
 }
 
 void Bm3StageApplyAlphaInheritMul(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageLayerDraw(p);
     c->fAlpha *= c->fAlphaScale;
 }
 
 void Bm3StageApplyColorInherit(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageLayerDraw(p);
     for (f32* pColor : c->aafColor) {
         for (u32 k = 0; k < 3; ++k) {
             pColor[k] = pColor[k] * c->afInheritColor[0] + c->afInheritColor[1 + k];
@@ -100,7 +100,7 @@ void Bm3StageApplyColorInherit(Bm3StageContext* p)
 
 void Bm3StageApplyColorPremul(Bm3StageContext* p)
 {
-    Bm3StageDrawContext* c = Draw(p);
+    Bm3StageDrawContext* c = Bm3StageLayerDraw(p);
     for (f32* pColor : c->aafColor) {
         for (u32 k = 0; k < 3; ++k) {
             pColor[k] *= c->fAlpha;

@@ -2,11 +2,11 @@
 
 namespace {
 
-inline Bm3StageUpdateContext* Update(Bm3StageContext* c)
+inline Bm3StageUpdateContext* Bm3StageMotionUpdate(Bm3StageContext* c)
 {
     return static_cast<Bm3StageUpdateContext*>(c);
 }
-inline Bm3StageDrawContext* Draw(Bm3StageContext* c)
+inline Bm3StageDrawContext* Bm3StageMotionDraw(Bm3StageContext* c)
 {
     return static_cast<Bm3StageDrawContext*>(c);
 }
@@ -17,7 +17,7 @@ inline f32 Max0(f32 f)
 
 // Draws N values base +- range (x, y, z order), times k, into pfOut.
 template <u32 N>
-void DrawRange(Bm3StageInitContext* c, const f32* pfBase, const f32* pfRange, f32 k, f32* pfOut)
+void Bm3StageMotionDrawRange(Bm3StageInitContext* c, const f32* pfBase, const f32* pfRange, f32 k, f32* pfOut)
 {
     for (u32 i = 0; i < N; ++i) {
         pfOut[i] = Bm3StageRandRange(c->pRandom, pfBase[i], pfRange[i]) * k;
@@ -82,7 +82,7 @@ void MoveVelAccWhole(Bm3StageUpdateContext* u, f32* s)
 
 void PublishRot(Bm3StageContext* c, u32 uSlot)
 {
-    Update(c)->pfRotation = Bm3SlotFloats(c);
+    Bm3StageMotionUpdate(c)->pfRotation = Bm3SlotFloats(c);
     c->uCursor += uSlot;
 }
 
@@ -90,7 +90,7 @@ void PublishScale3(Bm3StageContext* c, u32 uSlot)
 {
     const f32* s = Bm3SlotFloats(c);
     for (u32 i = 0; i < 3; ++i) {
-        Update(c)->afScale[i] = s[i];
+        Bm3StageMotionUpdate(c)->afScale[i] = s[i];
     }
     c->uCursor += uSlot;
 }
@@ -99,18 +99,18 @@ void PublishScale1(Bm3StageContext* c, u32 uSlot)
 {
     const f32 s = Bm3SlotFloats(c)[0];
     for (u32 i = 0; i < 3; ++i) {
-        Update(c)->afScale[i] = s;
+        Bm3StageMotionUpdate(c)->afScale[i] = s;
     }
     c->uCursor += uSlot;
 }
 
-// ---- Draw copies ----
+// ---- Bm3StageMotionDraw copies ----
 
 void CopyRot(Bm3StageContext* c, u32 uSlot)
 {
     const f32* s = Bm3SlotFloats(c);
     for (u32 i = 0; i < 3; ++i) {
-        Draw(c)->afRotation[i] = s[i];
+        Bm3StageMotionDraw(c)->afRotation[i] = s[i];
     }
     c->uCursor += uSlot;
 }
@@ -129,7 +129,7 @@ void SetSize(Bm3StageDrawContext* d, const f32* s, bool bOne)
     }
 }
 
-const f32 ONES[3] = {1.0f, 1.0f, 1.0f};
+const f32 BM3_STAGE_MOTION_ONES[3] = {1.0f, 1.0f, 1.0f};
 
 // ---- Curve sources: N values at time t ----
 
@@ -211,7 +211,7 @@ void InitGroups(Bm3StageInitContext* c, const f32* const* ppParams, u32 uGroups,
 {
     f32* s = Bm3SlotFloats(c);
     for (u32 g = 0; g < uGroups; ++g) {
-        DrawRange<N>(c, ppParams[2 * g], ppParams[2 * g + 1], k, s + g * N);
+        Bm3StageMotionDrawRange<N>(c, ppParams[2 * g], ppParams[2 * g + 1], k, s + g * N);
         if (CLAMP && g == 0) {
             Clamp<N>(s);
         }
@@ -279,25 +279,25 @@ void Bm3StageStepRot(Bm3StageContext* c)
 }
 void Bm3StageStepRotRandVel(Bm3StageContext* c)
 {
-    MoveVel<3, false>(Update(c), Bm3SlotFloats(c));
+    MoveVel<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     PublishRot(c, 24);
 }
 void Bm3StageStepRotRandVelAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVel<3, false>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVel<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishRot(c, 24);
 }
 void Bm3StageStepRotRandVelAcc(Bm3StageContext* c)
 {
-    MoveVelAcc<3, false>(Update(c), Bm3SlotFloats(c));
+    MoveVelAcc<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     PublishRot(c, 36);
 }
 void Bm3StageStepRotRandVelAccAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVelAccWhole<3, false>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVelAccWhole<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishRot(c, 36);
 }
@@ -366,7 +366,7 @@ void Bm3StageInitScaleCurveRand(Bm3StageInitContext* c, const CBm3Curve3& curve,
 void Bm3StageStepScaleConst(Bm3StageContext* c)
 {
     for (u32 i = 0; i < 3; ++i) {
-        Update(c)->afScale[i] = 1.0f;
+        Bm3StageMotionUpdate(c)->afScale[i] = 1.0f;
     }
 }
 void Bm3StageStepScale(Bm3StageContext* c)
@@ -375,25 +375,25 @@ void Bm3StageStepScale(Bm3StageContext* c)
 }
 void Bm3StageStepScaleRandVel(Bm3StageContext* c)
 {
-    MoveVel<3, true>(Update(c), Bm3SlotFloats(c));
+    MoveVel<3, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     PublishScale3(c, 24);
 }
 void Bm3StageStepScaleRandVelAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVel<3, true>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVel<3, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishScale3(c, 24);
 }
 void Bm3StageStepScaleRandVelAcc(Bm3StageContext* c)
 {
-    MoveVelAcc<3, true>(Update(c), Bm3SlotFloats(c));
+    MoveVelAcc<3, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     PublishScale3(c, 36);
 }
 void Bm3StageStepScaleRandVelAccAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVelAccWhole<3, true>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVelAccWhole<3, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishScale3(c, 36);
 }
@@ -450,15 +450,15 @@ BM3_SCALE_CURVE_STAGE(Bm3StageAddSizeCurveRandDelayed, CBm3Curve, 1, PublishScal
 
 void Bm3StageApplyScaleConst(Bm3StageContext* c)
 {
-    SetSize(Draw(c), ONES, false);
-    SetParentScale(Draw(c), false);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
+    SetParentScale(Bm3StageMotionDraw(c), false);
 }
 
 template <u32 SLOT, bool UNIFORM>
 void ApplyScale(Bm3StageContext* c)
 {
-    SetSize(Draw(c), Bm3SlotFloats(c), UNIFORM);
-    SetParentScale(Draw(c), UNIFORM);
+    SetSize(Bm3StageMotionDraw(c), Bm3SlotFloats(c), UNIFORM);
+    SetParentScale(Bm3StageMotionDraw(c), UNIFORM);
     c->uCursor += SLOT;
 }
 void Bm3StageApplyScale(Bm3StageContext* c)
@@ -530,13 +530,13 @@ void Bm3StageStepScaleUniform(Bm3StageContext* c)
 }
 void Bm3StageStepScaleUniformRandVel(Bm3StageContext* c)
 {
-    MoveVel<1, true>(Update(c), Bm3SlotFloats(c));
+    MoveVel<1, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     PublishScale1(c, 8);
 }
 void Bm3StageStepScaleUniformRandVelAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVel<1, true>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVel<1, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishScale1(c, 8);
 }
@@ -544,7 +544,7 @@ void Bm3StageStepScaleUniformRandVelAcc(Bm3StageContext* c)
 {
     // The same motion as the half-step form, written with b = a dt.
     f32* s = Bm3SlotFloats(c);
-    const f32 dt = Update(c)->fDt;
+    const f32 dt = Bm3StageMotionUpdate(c)->fDt;
     const f32 b = s[2] * dt;
     s[0] = Max0(s[0] + (s[1] + b * 0.5f) * dt);
     s[1] += b;
@@ -552,16 +552,16 @@ void Bm3StageStepScaleUniformRandVelAcc(Bm3StageContext* c)
 }
 void Bm3StageStepScaleUniformRandVelAccAfterBirth(Bm3StageContext* c)
 {
-    if (Update(c)->uFirstUpdate == 0) {
-        MoveVelAccWhole<1, true>(Update(c), Bm3SlotFloats(c));
+    if (Bm3StageMotionUpdate(c)->uFirstUpdate == 0) {
+        MoveVelAccWhole<1, true>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     }
     PublishScale1(c, 12);
 }
 
 void Bm3StageApplyScaleUniformConst(Bm3StageContext* c)
 {
-    SetSize(Draw(c), ONES, false);
-    SetParentScale(Draw(c), true);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
+    SetParentScale(Bm3StageMotionDraw(c), true);
 }
 void Bm3StageApplyScaleUniform(Bm3StageContext* c)
 {
@@ -579,12 +579,12 @@ void Bm3StageApplyScaleUniformVelAcc(Bm3StageContext* c)
 template <u32 SLOT>
 void ApplySize(Bm3StageContext* c)
 {
-    SetSize(Draw(c), Bm3SlotFloats(c), true);
+    SetSize(Bm3StageMotionDraw(c), Bm3SlotFloats(c), true);
     c->uCursor += SLOT;
 }
 void Bm3StageApplySizeConst(Bm3StageContext* c)
 {
-    SetSize(Draw(c), ONES, false);
+    SetSize(Bm3StageMotionDraw(c), BM3_STAGE_MOTION_ONES, false);
 }
 void Bm3StageApplySize(Bm3StageContext* c)
 {
@@ -638,12 +638,12 @@ void Bm3StageInitUvCurve(Bm3StageInitContext* c, Bm3UvAttr eAttr, const CBm3Curv
 }
 void Bm3StageStepUvRandVel(Bm3StageContext* c)
 {
-    MoveVel<3, false>(Update(c), Bm3SlotFloats(c));
+    MoveVel<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     c->uCursor += 24;
 }
 void Bm3StageStepUvRandVelAcc(Bm3StageContext* c)
 {
-    MoveVelAcc<3, false>(Update(c), Bm3SlotFloats(c));
+    MoveVelAcc<3, false>(Bm3StageMotionUpdate(c), Bm3SlotFloats(c));
     c->uCursor += 36;
 }
 void Bm3StageSetUvCurve(Bm3StageUpdateContext* c, Bm3UvAttr eAttr, const CBm3Curve3& curve, const f32* pfRange)

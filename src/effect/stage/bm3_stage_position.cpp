@@ -7,13 +7,13 @@
 
 namespace {
 
-Bm3StageUpdateContext* Update(Bm3StageContext* c)
+Bm3StageUpdateContext* Bm3StagePositionUpdate(Bm3StageContext* c)
 {
     return static_cast<Bm3StageUpdateContext*>(c);
 }
 
 // Takes the slot at the cursor and moves the cursor past its uBytes.
-f32* TakeSlot(Bm3StageContext* c, u32 uBytes)
+f32* Bm3StagePositionTakeSlot(Bm3StageContext* c, u32 uBytes)
 {
     f32* s = Bm3SlotFloats(c);
     c->uCursor += uBytes;
@@ -65,17 +65,17 @@ void CurveAt(const Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32*
     }
 }
 
-void SetCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32* pfRange, bool bDelayed)
+void Bm3StagePositionSetCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32* pfRange, bool bDelayed)
 {
-    f32* s = TakeSlot(c, 24);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
     CurveAt(c, curve, pfRange, bDelayed, s);
     const f32 p[3] = {s[0] + s[3], s[1] + s[4], s[2] + s[5]};
     Bm3PublishPosition(c, p);
 }
 
-void AddCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32* pfRange, bool bDelayed)
+void Bm3StagePositionAddCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32* pfRange, bool bDelayed)
 {
-    f32* s = TakeSlot(c, 24);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
     f32 af[3];
     CurveAt(c, curve, pfRange, bDelayed, af);
     for (u32 i = 0; i < 3; ++i) {
@@ -84,9 +84,9 @@ void AddCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32* pfRa
     Bm3PublishPosition(c, s);
 }
 
-void InitCurve(Bm3StageInitContext* c, const CBm3Curve3& curve, const f32* pfRange)
+void Bm3StagePositionInitCurve(Bm3StageInitContext* c, const CBm3Curve3& curve, const f32* pfRange)
 {
-    f32* s = TakeSlot(c, 24);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
     for (u32 i = 0; i < 3; ++i) {
         s[3 + i] = c->afEmitPos[i];
     }
@@ -129,7 +129,7 @@ void Bm3PublishPosition(Bm3StageUpdateContext* c, const f32 p[3])
 void Bm3StageInitPosConst(Bm3StageContext* p)
 {
     auto* c = static_cast<Bm3StageInitContext*>(p);
-    f32* s = TakeSlot(c, 12);
+    f32* s = Bm3StagePositionTakeSlot(c, 12);
     for (u32 i = 0; i < 3; ++i) {
         s[i] = c->afEmitPos[i];
     }
@@ -138,7 +138,7 @@ void Bm3StageInitPosConst(Bm3StageContext* p)
 
 void Bm3StageInitPosRand(Bm3StageInitContext* c, const f32 afBase[3], const f32 afRange[3])
 {
-    f32* s = TakeSlot(c, 12);
+    f32* s = Bm3StagePositionTakeSlot(c, 12);
     DrawPosition(c, afBase, afRange, s);
     SetStart(c, s);
 }
@@ -146,7 +146,7 @@ void Bm3StageInitPosRand(Bm3StageInitContext* c, const f32 afBase[3], const f32 
 void Bm3StageInitPosRandVel(Bm3StageInitContext* c, const f32 afBase[3], const f32 afRange[3],
                             const f32 afVelBase[3], const f32 afVelRange[3])
 {
-    f32* s = TakeSlot(c, 24);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
     DrawPosition(c, afBase, afRange, s);
     DrawVec(c, afVelBase, afVelRange, c->afEmitDir, s + 3);
     SetStart(c, s);
@@ -156,7 +156,7 @@ void Bm3StageInitPosRandVelAcc(Bm3StageInitContext* c, const f32 afBase[3], cons
                                const f32 afVelBase[3], const f32 afVelRange[3], const f32 afAccBase[3],
                                const f32 afAccRange[3])
 {
-    f32* s = TakeSlot(c, 36);
+    f32* s = Bm3StagePositionTakeSlot(c, 36);
     DrawPosition(c, afBase, afRange, s);
     DrawVec(c, afVelBase, afVelRange, c->afEmitDir, s + 3);
     DrawVec(c, afAccBase, afAccRange, c->afEmitDir, s + 6);
@@ -165,17 +165,17 @@ void Bm3StageInitPosRandVelAcc(Bm3StageInitContext* c, const f32 afBase[3], cons
 
 void Bm3StageInitPosCurve(Bm3StageInitContext* c, const CBm3Curve3& curve)
 {
-    InitCurve(c, curve, nullptr);
+    Bm3StagePositionInitCurve(c, curve, nullptr);
 }
 
 void Bm3StageInitPosCurveRand(Bm3StageInitContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
-    InitCurve(c, curve, afRange);
+    Bm3StagePositionInitCurve(c, curve, afRange);
 }
 
 void Bm3StageInitPosRandDir(Bm3StageInitContext* c, const f32 afBase[3], const f32 afRange[3])
 {
-    f32* s = TakeSlot(c, 24);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
     DrawPosition(c, afBase, afRange, s);
     for (u32 i = 0; i < 3; ++i) {
         s[3 + i] = c->afEmitDir[i];
@@ -183,81 +183,81 @@ void Bm3StageInitPosRandDir(Bm3StageInitContext* c, const f32 afBase[3], const f
     SetStart(c, s);
 }
 
-// ---- Update ----
+// ---- Bm3StagePositionUpdate ----
 
 void Bm3StageStepPos(Bm3StageContext* c)
 {
-    Bm3PublishPosition(Update(c), TakeSlot(c, 12));
+    Bm3PublishPosition(Bm3StagePositionUpdate(c), Bm3StagePositionTakeSlot(c, 12));
 }
 
 void Bm3StageStepPosRandVel(Bm3StageContext* c)
 {
-    f32* s = TakeSlot(c, 24);
-    Bm3IntegrateEuler(s, s + 3, Update(c));
-    PublishVelocity(Update(c), s);
-    Bm3PublishPosition(Update(c), s);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
+    Bm3IntegrateEuler(s, s + 3, Bm3StagePositionUpdate(c));
+    PublishVelocity(Bm3StagePositionUpdate(c), s);
+    Bm3PublishPosition(Bm3StagePositionUpdate(c), s);
 }
 
 void Bm3StageStepPosRandVelAfterBirth(Bm3StageContext* c)
 {
-    f32* s = TakeSlot(c, 24);
-    Bm3IntegrateEulerAfterBirth(s, s + 3, Update(c));
-    PublishVelocity(Update(c), s);
-    Bm3PublishPosition(Update(c), s);
+    f32* s = Bm3StagePositionTakeSlot(c, 24);
+    Bm3IntegrateEulerAfterBirth(s, s + 3, Bm3StagePositionUpdate(c));
+    PublishVelocity(Bm3StagePositionUpdate(c), s);
+    Bm3PublishPosition(Bm3StagePositionUpdate(c), s);
 }
 
 void Bm3StageStepPosRandVelAcc(Bm3StageContext* c)
 {
-    f32* s = TakeSlot(c, 36);
-    Bm3IntegrateVerlet(s, s + 3, s + 6, Update(c));
-    PublishVelocity(Update(c), s);
-    Bm3PublishPosition(Update(c), s);
+    f32* s = Bm3StagePositionTakeSlot(c, 36);
+    Bm3IntegrateVerlet(s, s + 3, s + 6, Bm3StagePositionUpdate(c));
+    PublishVelocity(Bm3StagePositionUpdate(c), s);
+    Bm3PublishPosition(Bm3StagePositionUpdate(c), s);
 }
 
 void Bm3StageStepPosRandVelAccAfterBirth(Bm3StageContext* c)
 {
-    f32* s = TakeSlot(c, 36);
-    Bm3IntegrateSemiImplicitAfterBirth(s, s + 3, s + 6, Update(c));
-    PublishVelocity(Update(c), s);
-    Bm3PublishPosition(Update(c), s);
+    f32* s = Bm3StagePositionTakeSlot(c, 36);
+    Bm3IntegrateSemiImplicitAfterBirth(s, s + 3, s + 6, Bm3StagePositionUpdate(c));
+    PublishVelocity(Bm3StagePositionUpdate(c), s);
+    Bm3PublishPosition(Bm3StagePositionUpdate(c), s);
 }
 
 void Bm3StageSetPosCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve)
 {
-    SetCurve(c, curve, nullptr, false);
+    Bm3StagePositionSetCurve(c, curve, nullptr, false);
 }
 
 void Bm3StageSetPosCurveDelayed(Bm3StageUpdateContext* c, const CBm3Curve3& curve)
 {
-    SetCurve(c, curve, nullptr, true);
+    Bm3StagePositionSetCurve(c, curve, nullptr, true);
 }
 
 void Bm3StageSetPosCurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
-    SetCurve(c, curve, afRange, false);
+    Bm3StagePositionSetCurve(c, curve, afRange, false);
 }
 
 void Bm3StageSetPosCurveRandDelayed(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afRange[3])
 {
-    SetCurve(c, curve, afRange, true);
+    Bm3StagePositionSetCurve(c, curve, afRange, true);
 }
 
 void Bm3StageAddPosCurve(Bm3StageUpdateContext* c, const CBm3Curve3& curve)
 {
-    AddCurve(c, curve, nullptr, false);
+    Bm3StagePositionAddCurve(c, curve, nullptr, false);
 }
 
 void Bm3StageAddPosCurveDelayed(Bm3StageUpdateContext* c, const CBm3Curve3& curve)
 {
-    AddCurve(c, curve, nullptr, true);
+    Bm3StagePositionAddCurve(c, curve, nullptr, true);
 }
 
 void Bm3StageAddPosCurveRand(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afVelRange[3])
 {
-    AddCurve(c, curve, afVelRange, false);
+    Bm3StagePositionAddCurve(c, curve, afVelRange, false);
 }
 
 void Bm3StageAddPosCurveRandDelayed(Bm3StageUpdateContext* c, const CBm3Curve3& curve, const f32 afVelRange[3])
 {
-    AddCurve(c, curve, afVelRange, true);
+    Bm3StagePositionAddCurve(c, curve, afVelRange, true);
 }

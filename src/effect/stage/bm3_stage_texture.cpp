@@ -28,19 +28,19 @@ struct PatternSlot {
     f32 fTimeLeft;
 };
 
-PatternSlot Load(const Bm3StageContext* c)
+PatternSlot Bm3StageTextureLoad(const Bm3StageContext* c)
 {
     PatternSlot s;
     std::memcpy(&s, c->pData + c->uCursor, sizeof(s));
     return s;
 }
-void Store(Bm3StageContext* c, const PatternSlot& s)
+void Bm3StageTextureStore(Bm3StageContext* c, const PatternSlot& s)
 {
     std::memcpy(c->pData + c->uCursor, &s, sizeof(s));
 }
 
 // A scaled duration; 0 or less counts as 1.
-s32 Scaled(s32 iDuration, s32 iScale)
+s32 Bm3StageTextureScaled(s32 iDuration, s32 iScale)
 {
     const s64 n = static_cast<s64>(iDuration) * iScale;
     return n <= 0 ? 1 : (n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(n));
@@ -106,7 +106,7 @@ void Bm3StageInitPatternRandStart(Bm3StageInitContext* c, s32 iRandomStartRange,
         ++s.iIndex;
     }
     s.fTimeLeft = static_cast<f32>(iDurationScale) * s.fTimeLeft + 1.0f;
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
@@ -115,14 +115,14 @@ void Bm3StageInitPatternRandEntry(Bm3StageInitContext* c, const Bm3PatternTable&
     const u32 uDraw = Bm3RandNext(c->pRandom);
     PatternSlot s;
     s.iIndex = table.iEntryCount > 0 ? static_cast<s32>(uDraw % static_cast<u32>(table.iEntryCount)) : 0;
-    s.fTimeLeft = static_cast<f32>(Scaled(table.Entry(s.iIndex).iDuration, iDurationScale)) + 1.0f;
-    Store(c, s);
+    s.fTimeLeft = static_cast<f32>(Bm3StageTextureScaled(table.Entry(s.iIndex).iDuration, iDurationScale)) + 1.0f;
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageStepPattern(Bm3StageUpdateContext* c, const Bm3PatternTable& table, s32 iDurationScale)
 {
-    PatternSlot s = Load(c);
+    PatternSlot s = Bm3StageTextureLoad(c);
     f32 t = s.fTimeLeft - c->fDt;
     if (t <= 0.0f) {
         while (t < 0.000001f) {
@@ -130,31 +130,31 @@ void Bm3StageStepPattern(Bm3StageUpdateContext* c, const Bm3PatternTable& table,
             if (s.iIndex >= table.iEntryCount) {
                 s.iIndex = table.iLoop != 0 ? 0 : (table.iEntryCount > 0 ? table.iEntryCount - 1 : 0);
             }
-            t += static_cast<f32>(Scaled(table.Entry(s.iIndex).iDuration, iDurationScale));
+            t += static_cast<f32>(Bm3StageTextureScaled(table.Entry(s.iIndex).iDuration, iDurationScale));
         }
     }
     s.fTimeLeft = t;
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageStepPatternRandEntry(Bm3StageUpdateContext* c, const Bm3PatternTable& table, s32 iDurationScale)
 {
-    PatternSlot s = Load(c);
+    PatternSlot s = Bm3StageTextureLoad(c);
     const f32 t = s.fTimeLeft - c->fDt;
     s.fTimeLeft = t;
     if (t <= 0.0f) {
         const u32 uDraw = Bm3RandNext(c->pRandom);
         s.iIndex = table.iEntryCount > 0 ? static_cast<s32>(uDraw % static_cast<u32>(table.iEntryCount)) : 0;
-        s.fTimeLeft = static_cast<f32>(Scaled(table.Entry(s.iIndex).iDuration, iDurationScale)) + 1.0f;
+        s.fTimeLeft = static_cast<f32>(Bm3StageTextureScaled(table.Entry(s.iIndex).iDuration, iDurationScale)) + 1.0f;
     }
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageApplyPatternUv(Bm3StageDrawContext* c, const Bm3PatternTable& table, u32 uLayer)
 {
-    const Bm3PatternEntry e = table.Entry(Load(c).iIndex);
+    const Bm3PatternEntry e = table.Entry(Bm3StageTextureLoad(c).iIndex);
     f32* r = Rect(c, uLayer);
     r[0] = e.fU;
     r[1] = e.fV;
@@ -166,7 +166,7 @@ void Bm3StageApplyPatternUv(Bm3StageDrawContext* c, const Bm3PatternTable& table
 void Bm3StageInitGridRandStart(Bm3StageInitContext* c, Bm3Grid eGrid, s32 iDurationScale, s32 iFramesPerCell,
                                s32 iRandomStartRange)
 {
-    const s32 n = Scaled(iDurationScale, iFramesPerCell);
+    const s32 n = Bm3StageTextureScaled(iDurationScale, iFramesPerCell);
     const s64 iAll = static_cast<s64>(Cells(Valid(eGrid))) * n;
     s64 iLimit = static_cast<s64>(iDurationScale) * iRandomStartRange;
     if (iAll < iLimit) {
@@ -176,7 +176,7 @@ void Bm3StageInitGridRandStart(Bm3StageInitContext* c, Bm3Grid eGrid, s32 iDurat
     PatternSlot s;
     s.iIndex = static_cast<s32>(r / static_cast<u32>(n));
     s.fTimeLeft = static_cast<f32>(n - static_cast<s32>(r % static_cast<u32>(n))) + 1.0f;
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
@@ -184,18 +184,18 @@ void Bm3StageInitGridRandCell(Bm3StageInitContext* c, Bm3Grid eGrid, s32 iDurati
 {
     PatternSlot s;
     s.iIndex = static_cast<s32>(Bm3RandNext(c->pRandom) & (Cells(Valid(eGrid)) - 1));
-    s.fTimeLeft = static_cast<f32>(Scaled(iDurationScale, iFramesPerCell));
-    Store(c, s);
+    s.fTimeLeft = static_cast<f32>(Bm3StageTextureScaled(iDurationScale, iFramesPerCell));
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageStepGrid(Bm3StageUpdateContext* c, s32 iDurationScale, s32 iFramesPerCell)
 {
-    PatternSlot s = Load(c);
+    PatternSlot s = Bm3StageTextureLoad(c);
     const f32 t = s.fTimeLeft - c->fDt;
     s.fTimeLeft = t;
     if (t <= 0.0f) {
-        const s32 n = Scaled(iDurationScale, iFramesPerCell);
+        const s32 n = Bm3StageTextureScaled(iDurationScale, iFramesPerCell);
         // Clamped before the conversion so a huge step cannot overflow it.
         f32 fk = -t * (1.0f / static_cast<f32>(n));
         if (!(fk < 1.0e9f)) {
@@ -206,27 +206,27 @@ void Bm3StageStepGrid(Bm3StageUpdateContext* c, s32 iDurationScale, s32 iFramesP
         s.iIndex = static_cast<s32>((static_cast<u32>(s.iIndex) % INDEX_PERIOD + uAdvance) % INDEX_PERIOD);
         s.fTimeLeft = t + static_cast<f32>((k + 1) * static_cast<u32>(n));
     }
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageStepGridRandCell(Bm3StageUpdateContext* c, Bm3Grid eGrid, s32 iDurationScale, s32 iFramesPerCell)
 {
-    PatternSlot s = Load(c);
+    PatternSlot s = Bm3StageTextureLoad(c);
     const f32 t = s.fTimeLeft - c->fDt;
     s.fTimeLeft = t;
     if (t <= 0.0f) {
         s.iIndex = static_cast<s32>(Bm3RandNext(c->pRandom) & (Cells(Valid(eGrid)) - 1));
-        s.fTimeLeft = static_cast<f32>(Scaled(iDurationScale, iFramesPerCell));
+        s.fTimeLeft = static_cast<f32>(Bm3StageTextureScaled(iDurationScale, iFramesPerCell));
     }
-    Store(c, s);
+    Bm3StageTextureStore(c, s);
     c->uCursor += 8;
 }
 
 void Bm3StageApplyGridUv(Bm3StageDrawContext* c, Bm3Grid eGrid, u32 uLayer)
 {
     f32 afCell[4];
-    Bm3GridCellRect(eGrid, Load(c).iIndex, afCell);
+    Bm3GridCellRect(eGrid, Bm3StageTextureLoad(c).iIndex, afCell);
     // The rectangle in one store: the UV stage after this one reads it back
     // at once, and parts of a single store reach such reads without a wait.
     const Rect4 rect = {afCell[0], afCell[1], afCell[2], afCell[3]};

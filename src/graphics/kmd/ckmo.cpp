@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t Align16(u64 uBytes)
+constexpr size_t CkmoAlign16(u64 uBytes)
 {
     return static_cast<size_t>((uBytes + 15u) & ~static_cast<u64>(15u));
 }
@@ -264,10 +264,10 @@ bool CKmo::BuildTables(s32 iJoints, s32 iFrames)
     const size_t uChannels = uJoints * MOTION_ROW_COUNT;
 
     // Joint block.
-    const size_t uChannelBytes = Align16(uChannels * sizeof(u32));
-    const size_t uKeyBytes = Align16(uJoints * sizeof(u32));
-    const size_t uKeyedBytes = Align16(uChannels);
-    const size_t uFlagBytes = Align16(uJoints);
+    const size_t uChannelBytes = CkmoAlign16(uChannels * sizeof(u32));
+    const size_t uKeyBytes = CkmoAlign16(uJoints * sizeof(u32));
+    const size_t uKeyedBytes = CkmoAlign16(uChannels);
+    const size_t uFlagBytes = CkmoAlign16(uJoints);
     const u64 uJointBlock = static_cast<u64>(uChannelBytes) + uKeyBytes + uKeyedBytes + 2 * uFlagBytes;
     if (uJointBlock > static_cast<u64>(std::numeric_limits<s32>::max()) ||
         !CMemory::MemAlloc(&m_jointBlock, static_cast<s32>(uJointBlock), MEM_KIND_DATA, 16,
@@ -315,9 +315,9 @@ bool CKmo::BuildTables(s32 iJoints, s32 iFrames)
     const u64 uEntries = uKeyedChannels * (static_cast<u64>(iFrames) + 1);
     m_iIndexWidth = uEntries > 65535u ? 1 : 0;
     const size_t uStartSize = m_iIndexWidth ? sizeof(u32) : sizeof(u16);
-    const u64 uIndexBytes = Align16(uEntries * sizeof(u32));
-    const u64 uStartBytes = Align16(static_cast<u64>(uJoints) * MOTION_ROW_COUNT * uStartSize);
-    const u64 uSampleBytes = Align16(uSamples * 3 * sizeof(f32));
+    const u64 uIndexBytes = CkmoAlign16(uEntries * sizeof(u32));
+    const u64 uStartBytes = CkmoAlign16(static_cast<u64>(uJoints) * MOTION_ROW_COUNT * uStartSize);
+    const u64 uSampleBytes = CkmoAlign16(uSamples * 3 * sizeof(f32));
     const u64 uSampleBlock = uIndexBytes + uStartBytes + uSampleBytes;
     if (uSampleBlock > static_cast<u64>(std::numeric_limits<s32>::max()) ||
         !CMemory::MemAlloc(&m_sampleBlock, static_cast<s32>(uSampleBlock), MEM_KIND_DATA, 16, "Joint Calc Anim")) {

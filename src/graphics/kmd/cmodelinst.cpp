@@ -18,7 +18,7 @@ constexpr s32 INSTANCE_ARENA = 2;
 // set up by several tasks and jobs, so the counter is atomic.
 std::atomic<u32> s_uSerialCounter{0};
 
-size_t Align16(size_t u) { return (u + 15u) & ~size_t(15u); }
+size_t CmodelinstAlign16(size_t u) { return (u + 15u) & ~size_t(15u); }
 
 struct BlockLayout {
     size_t uNodeArray;   // one of the five
@@ -34,11 +34,11 @@ BlockLayout LayoutFor(s32 iNodes, s32 iJoints)
     const size_t n = size_t(iNodes > 0 ? iNodes : 0);
     const size_t m = size_t(iJoints);
     BlockLayout l;
-    l.uNodeArray = Align16(sizeof(Matrix44) * n);
-    l.uPairs = Align16(2 * sizeof(s32) * n);
-    l.uJoints = Align16(sizeof(Matrix44) * m);
-    l.uMap = Align16(sizeof(s32) * m);
-    l.uUserList = Align16(sizeof(s32) * n);
+    l.uNodeArray = CmodelinstAlign16(sizeof(Matrix44) * n);
+    l.uPairs = CmodelinstAlign16(2 * sizeof(s32) * n);
+    l.uJoints = CmodelinstAlign16(sizeof(Matrix44) * m);
+    l.uMap = CmodelinstAlign16(sizeof(s32) * m);
+    l.uUserList = CmodelinstAlign16(sizeof(s32) * n);
     return l;
 }
 
