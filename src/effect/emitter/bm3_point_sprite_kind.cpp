@@ -307,14 +307,7 @@ void Bm3DrawPointsOnRoot(Bm3DrawContext* d, void* p) { DrawPoints(d, p, false); 
 
 Bm3Runner Bm3PointSpriteSelectRunner(const Bm3EmitterState* s, bool bPerParticleOrder, Bm3Placement ePlace)
 {
-    const Bm3Runner runner = Bm3SelectDrawLoop(s, bPerParticleOrder, ePlace);
-    if (runner == Bm3DrawParticlesOnRoot) {
-        return Bm3DrawPointsOnRoot;
-    }
-    if (runner == Bm3DrawParticlesOnParticles) {
-        return Bm3DrawPointsOnParticles;
-    }
-    return runner;
+    return Bm3SelectDrawLoopWith(s, bPerParticleOrder, ePlace, Bm3DrawPointsOnRoot, Bm3DrawPointsOnParticles);
 }
 
 const Bm3EmitterKind& Bm3PointSpriteKind()

@@ -553,14 +553,7 @@ void Bm3DrawSpritesOnRoot(Bm3DrawContext* d, void* p) { DrawSprites(d, p, false)
 
 Bm3Runner Bm3SpriteSelectRunner(const Bm3EmitterState* s, bool bPerParticleOrder, Bm3Placement ePlace)
 {
-    const Bm3Runner runner = Bm3SelectDrawLoop(s, bPerParticleOrder, ePlace);
-    if (runner == Bm3DrawParticlesOnRoot) {
-        return Bm3DrawSpritesOnRoot;
-    }
-    if (runner == Bm3DrawParticlesOnParticles) {
-        return Bm3DrawSpritesOnParticles;
-    }
-    return runner;
+    return Bm3SelectDrawLoopWith(s, bPerParticleOrder, ePlace, Bm3DrawSpritesOnRoot, Bm3DrawSpritesOnParticles);
 }
 
 const Bm3EmitterKind& Bm3SpriteKind()

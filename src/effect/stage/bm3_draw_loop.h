@@ -39,6 +39,20 @@ void Bm3DrawOneParticleOnRoot(Bm3DrawContext* pContext, void* pState);
 // in per-particle order, else depth-sorted when the node asks for it, else
 // plain; each in the node's placement.
 Bm3Runner Bm3SelectDrawLoop(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace);
+// Bm3SelectDrawLoop's choice with a kind's own plain loops in place of the
+// plain loop on the root and on particles.
+inline Bm3Runner Bm3SelectDrawLoopWith(const Bm3EmitterState* pState, bool bPerParticleOrder, Bm3Placement ePlace,
+                                       Bm3Runner pfnOnRoot, Bm3Runner pfnOnParticles)
+{
+    const Bm3Runner runner = Bm3SelectDrawLoop(pState, bPerParticleOrder, ePlace);
+    if (runner == Bm3DrawParticlesOnRoot) {
+        return pfnOnRoot;
+    }
+    if (runner == Bm3DrawParticlesOnParticles) {
+        return pfnOnParticles;
+    }
+    return runner;
+}
 
 // Owner setup of a copy for a draw loop: the colour and alpha to inherit
 // (from the owner particle below a generator node when bParticles, else
