@@ -234,7 +234,10 @@ void Help(UiArtElement* a)
 {
     UiArtCanvas c(256, 128);
     c.Panel(0, 0, 256, 64, {120, 24, 30, 235}, kArtGold, 3);
-    c.Panel(0, 64, 256, 64, {12, 16, 30, 225}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+    // The plate: a band under a gold rule, open at both ends (no frame round
+    // the message's part of it).
+    c.Fill(0, 64, 256, 64, {12, 16, 30, 225});
+    c.Fill(0, 64, 256, 4, ArtMix(kArtGold, kArtGrey, 0.5f));
     a->Atlas(c);
     a->Sprite("root", 0.5f * (VS_HELP_HEADING_LEFT + VS_HELP_MESSAGE_RIGHT), VS_HELP_BAR_Y,
               VS_HELP_MESSAGE_RIGHT - VS_HELP_HEADING_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 64, 256, 64))
