@@ -40,10 +40,12 @@ f32 VsEntryNodeX(s32 iSlot);
 f32 VsEntryNodeY(s32 iSlot);
 
 // The settings panel ("SETTING", layout units) in the screen's top right
-// corner: its lines start VS_SETTING_INDENT in from its left edge and must
-// end as far short of its right edge.
-constexpr f32 VS_SETTING_LEFT = 256.0f;
-constexpr f32 VS_SETTING_RIGHT = 476.0f;
+// corner, as close to the screen's right edge as to its top, its left edge
+// just right of the widest place a winner's icon reaches on the board (the
+// tower's right edge): its lines start VS_SETTING_INDENT in from its left
+// edge and must end as far short of its right edge.
+constexpr f32 VS_SETTING_LEFT = 276.0f;
+constexpr f32 VS_SETTING_RIGHT = 478.0f;
 constexpr f32 VS_SETTING_BOTTOM = 146.0f;
 constexpr f32 VS_SETTING_TOP = 270.0f;
 constexpr f32 VS_SETTING_INDENT = 8.0f;
