@@ -696,23 +696,29 @@ std::vector<TextTableEntry> DemoHelpTexts()
     return help;
 }
 
-namespace {
-
-std::vector<u8> TextArchive()
+std::vector<TextTableEntry> DemoCharacterNameTexts()
 {
-    CCatWriter w;
-    // The characters' names under their keys "n00".."n09", the two playable
-    // ones' transformed forms under "g00" and "g01".
     std::vector<TextTableEntry> names;
     for (s32 i = 0; i < 10; ++i) {
         char szKey[8];
         std::snprintf(szKey, sizeof(szKey), "n%02d", static_cast<int>(i));
         names.push_back(TextEntry(szKey, kDemoCharacterNames[i]));
     }
-    // The second forms, every one a VS fighter.
+    // The second forms, every one a VS fighter: named as their pictures'
+    // name plates name them ("WREN II"), short enough for the VS settings
+    // panel's fighter line.
     for (s32 k = 10; k < DEMO_VS_FIGHTER_COUNT; ++k) {
-        names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " (awakened)"));
+        names.push_back(TextEntry(DemoFighterKey(k).c_str(), std::string(kDemoCharacterNames[k - 10]) + " II"));
     }
+    return names;
+}
+
+namespace {
+
+std::vector<u8> TextArchive()
+{
+    CCatWriter w;
+    std::vector<TextTableEntry> names = DemoCharacterNameTexts();
     // The beasts under their character keys: the quest that names its
     // targets shows these.
     names.push_back(TextEntry(DEMO_BRUTE_KEY, "The brute"));

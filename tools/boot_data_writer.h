@@ -68,6 +68,9 @@ void DemoArmsTexts(std::vector<TextTableEntry>* pNames, std::vector<TextTableEnt
 // The help texts of the game's text archive (text/game.cat "HELP"): the
 // menus' help bar lines, questions and notices, in their order.
 std::vector<TextTableEntry> DemoHelpTexts();
+// The characters' names of the text archive's "NAME" table: "n00".."n09",
+// then the second forms' keys "g00".."g08" (VS fighters 10..18).
+std::vector<TextTableEntry> DemoCharacterNameTexts();
 // The "FLAG" table of the scenario archive (table/scenario.cat).
 std::vector<u8> DemoFlagTable();
 // The events of the demo's scenario table: the story's scenes, the town

@@ -121,9 +121,14 @@ std::vector<UiElementDesc> SetupUiElements()
         const std::string name = (i < 10 ? "font_0" : "font_1") + std::to_string(i % 10);
         setWin.nodes.push_back({name, SETUP_STATUS_VALUE_X[i < 6 ? 0 : 1], -80.0f - 22.0f * f32(i % 6), 0});
     }
-    setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", 355, 0, 0}, {"j_cha_01", 400, 20, -10},
-                                             {"j_cha_00_lv", 355, -150, 0}, {"j_cha_01_lv", 400, -150, 0},
-                                             {"j_r", SETUP_EQUIP_ARROW_X[1], 0, 0}, {"j_l", SETUP_EQUIP_ARROW_X[0], 0, 0},
+    // The other form's picture stands behind the front one, a little right
+    // and lower (it runs off the screen's edge).
+    constexpr f32 kX = SETUP_PICTURE_X, kY = SETUP_PICTURE_Y, kBackX = SETUP_PICTURE_X + 40.0f;
+    setWin.nodes.insert(setWin.nodes.end(), {{"j_cha_00", kX, kY, 0}, {"j_cha_01", kBackX, kY - 10.0f, -10},
+                                             {"j_cha_00_lv", kX, SETUP_PICTURE_LEVEL_Y, 0},
+                                             {"j_cha_01_lv", kBackX, SETUP_PICTURE_LEVEL_Y, 0},
+                                             {"j_r", SETUP_EQUIP_ARROW_X[1], SETUP_EQUIP_ARROW_Y, 0},
+                                             {"j_l", SETUP_EQUIP_ARROW_X[0], SETUP_EQUIP_ARROW_Y, 0},
                                              {"j_change_win_00", -110, 60, 0}, {"j_change_win_01", 300, 60, 0}});
     setWin.materials = {"KLD7_st_name_p1", "KLD7_st_name_p2", "KLD7_st_name_win_p1", "KLD7_st_name_win_p2",
                         "KLD7_stui_st_zavp", "KLD7_equipment"};
@@ -178,8 +183,10 @@ std::vector<MouseRectDesc> SetupMenuRects()
     out.push_back(LayoutRect("Cmnd_DwButton", 0, SETUP_SKILL_ARROW_Y[1], 60, 40));
     // The equipment screen: character arrows, then the slots' boxes of both
     // pages (the skill page shows the first three of each column).
-    out.push_back(LayoutRect("Setup_ChCursor_L", SETUP_EQUIP_ARROW_X[0], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
-    out.push_back(LayoutRect("Setup_ChCursor_R", SETUP_EQUIP_ARROW_X[1], 0, SETUP_SIDE_ARROW_SIZE, SETUP_SIDE_ARROW_SIZE));
+    out.push_back(LayoutRect("Setup_ChCursor_L", SETUP_EQUIP_ARROW_X[0], SETUP_EQUIP_ARROW_Y, SETUP_SIDE_ARROW_SIZE,
+                             SETUP_SIDE_ARROW_SIZE));
+    out.push_back(LayoutRect("Setup_ChCursor_R", SETUP_EQUIP_ARROW_X[1], SETUP_EQUIP_ARROW_Y, SETUP_SIDE_ARROW_SIZE,
+                             SETUP_SIDE_ARROW_SIZE));
     auto slot = [](const char* pszName, s32 iColumn, s32 iRow) {
         return LayoutRect(pszName, SETUP_SLOT_COLUMN_X[iColumn] + SETUP_SLOT_BOX_X,
                           SETUP_SLOT_TOP_Y - SETUP_SLOT_STEP * f32(iRow), SETUP_SLOT_BOX_W, SETUP_SLOT_BOX_H);

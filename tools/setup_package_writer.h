@@ -66,10 +66,23 @@ constexpr f32 SETUP_STATUS_LABELS_Y = -135.0f;
 constexpr f32 SETUP_STATUS_LABELS_W = 130.0f;
 constexpr f32 SETUP_STATUS_LABELS_H = 132.0f;
 constexpr f32 SETUP_STATUS_VALUE_X[2] = {-250.0f, 150.0f};
-// The character arrows of the equipment screen ("j_l", "j_r", on the
-// picture's sides, the left one clear of the slots' second column) and the lily-rank list ("j_l", "j_r"): the arrows'
-// pictures are square.
-constexpr f32 SETUP_EQUIP_ARROW_X[2] = {275.0f, 435.0f};
+// The equipment screen's form picture (row "SETUP_UI_CHARGRAP", its quad
+// centred on the front anchor "j_cha_00") and the level plate's anchor
+// "j_cha_00_lv" under it. A character shown with one picture has both moved
+// 70 units left by the screen: the picture is narrow enough that it then
+// still ends right of the second column's plate and boxes (x 245), and
+// short enough to leave the arrows above it clear.
+constexpr f32 SETUP_PICTURE_X = 395.0f;
+constexpr f32 SETUP_PICTURE_Y = 24.0f;
+constexpr f32 SETUP_PICTURE_W = 150.0f;
+constexpr f32 SETUP_PICTURE_H = 294.0f;
+constexpr f32 SETUP_PICTURE_LEVEL_Y = -150.0f;
+// The character arrows of the equipment screen ("j_l", "j_r", over the
+// picture's top corners, beside the form names' row, the left one clear of
+// the slots' second column) and the lily-rank list ("j_l", "j_r"): the
+// arrows' pictures are square.
+constexpr f32 SETUP_EQUIP_ARROW_X[2] = {280.0f, 440.0f};
+constexpr f32 SETUP_EQUIP_ARROW_Y = 200.0f;
 constexpr f32 SETUP_LILY_ARROW_X[2] = {-440.0f, 440.0f};
 constexpr f32 SETUP_SIDE_ARROW_SIZE = 56.0f;
 // The lily-rank list: the three rows' joints, the rows' plates, and the

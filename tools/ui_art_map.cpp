@@ -2846,7 +2846,7 @@ std::vector<UiArtElement> SetupArtElements()
             a.Sprite("root", 0, -210, 940, 4, c.Uv(0, 0, 64, 8));
             out.push_back(a);
         } else if (d.name == "SETUP_UI_CHARGRAP") {
-            out.push_back(PictureQuadArt(d, 220, 430));
+            out.push_back(PictureQuadArt(d, SETUP_PICTURE_W, SETUP_PICTURE_H));
         } else if (d.name == "SETUP_LILY_NAME") {
             out.push_back(PictureQuadArt(d, 210, 52));
         } else if (d.name == "SETUP_LILY_LANK") {

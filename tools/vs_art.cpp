@@ -225,18 +225,25 @@ void Title(UiArtElement* a)
     a->Sprite("root", -355, 240, 210, 56, c.Uv(0, 0, 256, 64));
 }
 
-// The help bar: a tab for the heading (right-aligned at "font_00") and a
-// long plate for the message (from "font_01").
+// The help bar: one plate along the screen's bottom edge, with a tab for the
+// heading (right-aligned at "font_00") over its left end; the message runs
+// on the plate from "font_01". Some steps give the bar a heading and no
+// message, so the plate is the bar itself (it always holds the heading),
+// never a box of its own that would stand empty.
 void Help(UiArtElement* a)
 {
     UiArtCanvas c(256, 128);
     c.Panel(0, 0, 256, 64, {120, 24, 30, 235}, kArtGold, 3);
-    c.Panel(0, 64, 256, 64, {12, 16, 30, 225}, ArtMix(kArtGold, kArtGrey, 0.5f), 2);
+    // The plate: a band under a gold rule, open at both ends (no frame round
+    // the message's part of it).
+    c.Fill(0, 64, 256, 64, {12, 16, 30, 225});
+    c.Fill(0, 64, 256, 4, ArtMix(kArtGold, kArtGrey, 0.5f));
     a->Atlas(c);
+    a->Sprite("root", 0.5f * (VS_HELP_HEADING_LEFT + VS_HELP_MESSAGE_RIGHT), VS_HELP_BAR_Y,
+              VS_HELP_MESSAGE_RIGHT - VS_HELP_HEADING_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 64, 256, 64))
+        .fZ = -1.0f;
     a->Sprite("root", 0.5f * (VS_HELP_HEADING_LEFT + VS_HELP_HEADING_RIGHT), VS_HELP_BAR_Y,
               VS_HELP_HEADING_RIGHT - VS_HELP_HEADING_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 0, 256, 64));
-    a->Sprite("root", 0.5f * (VS_HELP_MESSAGE_LEFT + VS_HELP_MESSAGE_RIGHT), VS_HELP_BAR_Y,
-              VS_HELP_MESSAGE_RIGHT - VS_HELP_MESSAGE_LEFT, VS_HELP_BAR_HEIGHT, c.Uv(0, 64, 256, 64));
 }
 
 // The settings panel behind its four lines (the first the heading), at the
@@ -247,8 +254,11 @@ void Setting(UiArtElement* a)
     c.Panel(0, 0, 256, 192, kArtPanel, ArtMix(kArtGold, kArtGrey, 0.3f), 3);
     c.Fill(0, 192, 256, 64, {200, 170, 80, 70});
     a->Atlas(c);
-    a->Sprite("root", 376, 208, 200, 124, c.Uv(0, 0, 256, 192)).fZ = -1.0f;
-    a->Sprite("root", 376, 246, 190, 26, c.Uv(0, 192, 256, 64)).fZ = -0.5f;
+    const f32 fMidX = (VS_SETTING_LEFT + VS_SETTING_RIGHT) * 0.5f, fW = VS_SETTING_RIGHT - VS_SETTING_LEFT;
+    a->Sprite("root", fMidX, (VS_SETTING_BOTTOM + VS_SETTING_TOP) * 0.5f, fW, VS_SETTING_TOP - VS_SETTING_BOTTOM,
+              c.Uv(0, 0, 256, 192))
+        .fZ = -1.0f;
+    a->Sprite("root", fMidX, 246, fW - 10.0f, 26, c.Uv(0, 192, 256, 64)).fZ = -0.5f;
 }
 
 // The title card: the tournament's emblem, and a prompt to enter.
@@ -415,7 +425,7 @@ void Versus(UiArtElement* a, bool bResult)
     a->Atlas(c);
     OwnEntriesForSwappedMaterials(a);
     const s32 iPlate = PlateMaterial(a);
-    // The cards stand below the settings panel (its bottom at y 146), which
+    // The cards stand below the settings panel (VS_SETTING_BOTTOM), which
     // stays up on the VS card, and above the help bar.
     const f32 fPicW = 152.0f, fPicH = 240.0f, fX = 240.0f, fY = -6.0f;
     if (!bResult) {
@@ -485,7 +495,7 @@ void Result(UiArtElement* a)
 
 // The champion screen: the champion's picture ("KLD7_st_cha") under a
 // banner with a crown of stars. It comes up with the title, the settings
-// panel (its left edge at x 276, its bottom at y 146) and the help bar still
+// panel (vs_package_writer.h) and the help bar still
 // up, so it stays narrower than the gap between them.
 void Champion(UiArtElement* a)
 {

@@ -65,6 +65,17 @@ MouseRectDesc VsPackageWriterRectOver(const std::string& name, f32 fNodeX, f32 f
 
 }  // namespace
 
+f32 VsSettingNodeX(s32 iLine)
+{
+    // How far right of its node the panel draws each line.
+    constexpr f32 kLineOffset[4] = {20.0f, 40.0f, 0.0f, 40.0f};
+    const s32 i = iLine < 0 ? 0 : (iLine > 3 ? 3 : iLine);
+    if (i == 0) {
+        return (VS_SETTING_LEFT + VS_SETTING_RIGHT) * 0.5f - kLineOffset[0];
+    }
+    return VS_SETTING_LEFT + VS_SETTING_INDENT - kLineOffset[i];
+}
+
 f32 VsEntryNodeX(s32 iSlot)
 {
     constexpr f32 kPairMiddle[5] = {-376.5f, -196.5f, -2.5f, 183.5f, 376.5f};
@@ -93,14 +104,13 @@ std::vector<UiElementDesc> VsUiElements()
     out.push_back(help);
 
     // The heading (line 0) is centred 20 units right of its node: the node
-    // stands so that it is centred on the heading band (x 376, vs_art.cpp),
+    // stands so that it is centred on the panel's heading band (vs_art.cpp),
     // whatever its length. Lines 1..3 start 40, 0 and 40 units right of
-    // their nodes, inside the panel's left edge (x 276): line 2's node
-    // stands 40 units further right, so the three labels line up.
+    // their nodes, VS_SETTING_INDENT inside the panel's left edge: line 2's
+    // node stands 40 units further right, so the three labels line up.
     UiElementDesc setting = VsElement("SETTING", kVsThree);
     for (s32 i = 0; i < 4; ++i) {
-        const f32 fX = i == 0 ? 356.0f : (i == 2 ? 284.0f : 244.0f);
-        setting.nodes.push_back({NumberedName("font_%02d", i), fX, 246.0f - 28.0f * f32(i), 0});
+        setting.nodes.push_back({NumberedName("font_%02d", i), VsSettingNodeX(i), 246.0f - 28.0f * f32(i), 0});
     }
     out.push_back(setting);
 

@@ -20,9 +20,9 @@ constexpr s16 VS_LOOP_FRAMES = 12;   // a loop clip
 constexpr s32 VS_FIGHTER_PATTERNS = 22;  // fighters 0..18 and the three slot marks
 
 // The help bar ("HELP", layout units, 960 x 544 centred, y up), on the
-// screen's bottom edge: the heading's box on the left, its text
-// right-aligned at node "font_00"; the message's box beside it, its text
-// starting at node "font_01".
+// screen's bottom edge: one plate the whole width, the heading's tab over its
+// left end with the heading right-aligned at node "font_00"; the message
+// beside the tab (from VS_HELP_MESSAGE_LEFT), starting at node "font_01".
 constexpr f32 VS_HELP_BAR_Y = -254.0f;
 constexpr f32 VS_HELP_BAR_HEIGHT = 36.0f;
 constexpr f32 VS_HELP_HEADING_LEFT = -474.0f;
@@ -39,13 +39,26 @@ constexpr f32 VS_HELP_MESSAGE_START = -216.0f;
 f32 VsEntryNodeX(s32 iSlot);
 f32 VsEntryNodeY(s32 iSlot);
 
+// The settings panel ("SETTING", layout units) in the screen's top right
+// corner, as close to the screen's right edge as to its top, its left edge
+// just right of the widest place a winner's icon reaches on the board (the
+// tower's right edge): its lines start VS_SETTING_INDENT in from its left
+// edge and must end as far short of its right edge.
+constexpr f32 VS_SETTING_LEFT = 276.0f;
+constexpr f32 VS_SETTING_RIGHT = 478.0f;
+constexpr f32 VS_SETTING_BOTTOM = 146.0f;
+constexpr f32 VS_SETTING_TOP = 270.0f;
+constexpr f32 VS_SETTING_INDENT = 8.0f;
+// The x of the panel's line node "font_00".."font_03": the heading centred
+// on the panel, the other three lines starting VS_SETTING_INDENT inside it.
+f32 VsSettingNodeX(s32 iLine);
+
 // Where the board's picture lies: a band across the screen between the help
-// bar and the settings panel (its bottom at y 146), and a tower in the
-// middle, between the title (its right edge at x -250) and the settings
-// panel (its left edge at x 276), up to the screen's top.
+// bar and the settings panel, and a tower in the middle, between the title
+// (its right edge at x -250) and the settings panel, up to the screen's top.
 struct VsBoardShape {
-    f32 fBandX0 = -472.0f, fBandX1 = 472.0f, fBandY0 = -236.0f, fBandY1 = 144.0f;
-    f32 fTowerX0 = -200.0f, fTowerX1 = 275.0f, fTowerY1 = 272.0f;
+    f32 fBandX0 = -472.0f, fBandX1 = 472.0f, fBandY0 = -236.0f, fBandY1 = VS_SETTING_BOTTOM - 2.0f;
+    f32 fTowerX0 = -200.0f, fTowerX1 = VS_SETTING_LEFT - 1.0f, fTowerY1 = 272.0f;
 };
 inline VsBoardShape VsBoardOutline() { return {}; }
 

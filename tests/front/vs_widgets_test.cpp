@@ -1,7 +1,9 @@
 // The VS menu's widgets on the VS pack: the four list menus' keys, wrapping,
 // answers, tutorial wait and pointer; the title card; the settings panel's
 // joined lines; the fighter grid's navigation, hidden position 18 and picks;
-// the result and champion screens' own endings; the announcer; damaged packs.
+// the result and champion screens' own endings; the announcer; damaged packs;
+// the demo layout's rectangles, help bar and settings panel.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -17,6 +19,9 @@
 #include "support/demo_font.h"
 #include "system/cvsync.h"
 #include "system/name_hash.h"
+#include "tools/boot_data_writer.h"
+#include "tools/demo_names.h"
+#include "tools/ui_art_map.h"
 #include "tools/vs_package_writer.h"
 #include "ui/tutorial.h"
 
@@ -590,4 +595,110 @@ TEST(VsArt, HelpBarLinesFitTheirBoxes)
     }
     EXPECT_EQ(nHeadings, 5);
     EXPECT_EQ(nMessages, 12);
+}
+
+namespace {
+
+const UiArtElement& VsArtOf(const std::vector<UiArtElement>& art, const char* pszName)
+{
+    static const UiArtElement kNone;
+    for (const UiArtElement& a : art) {
+        if (a.desc.name == pszName) return a;
+    }
+    ADD_FAILURE() << pszName;
+    return kNone;
+}
+
+}  // namespace
+
+// Some steps give the help bar a heading and no message (the announcer's
+// talk, the result and the champion screens): no plate of the bar may stand
+// only where the message goes, or it would show as an empty box there. Every
+// plate holds the heading's end, and the message's run still lies on one.
+TEST(VsArt, HelpBarHasNoPlateOnlyTheMessageFills)
+{
+    const std::vector<UiArtElement> art = VsArtElements();
+    const UiArtElement& help = VsArtOf(art, "HELP");
+    ASSERT_FALSE(help.models.empty());
+    bool bMessageOnPlate = false;
+    for (const UiArtSprite& sp : help.models[0]) {
+        const f32 fLeft = sp.fX - sp.fW * 0.5f, fRight = sp.fX + sp.fW * 0.5f;
+        EXPECT_LE(fLeft, VS_HELP_HEADING_END) << sp.fX << " wide " << sp.fW;
+        EXPECT_GE(fRight, VS_HELP_HEADING_END) << sp.fX << " wide " << sp.fW;
+        bMessageOnPlate |= fLeft <= VS_HELP_MESSAGE_START && fRight >= VS_HELP_MESSAGE_RIGHT - 8.0f;
+    }
+    EXPECT_TRUE(bMessageOnPlate);
+}
+
+// The settings panel's lines, with the longest choice each can show (every
+// difficulty, both methods, every fighter the player can take), stay inside
+// the panel at the size it draws them (x 0.8 of the node's scale 1): lines
+// 1..3 start 40, 0 and 40 right of their nodes and end at least as far short
+// of the panel's right edge as they start in from its left; the heading,
+// centred 20 right of its node, keeps the same margin both sides.
+TEST(VsArt, SettingLinesFitThePanel)
+{
+    InitFonts();
+    struct FontsGone {
+        ~FontsGone() { ReleaseFonts(); }
+    } fontsGone;
+    ASSERT_TRUE(LoadDemoMeasuringFont());
+
+    const std::vector<UiArtElement> art = VsArtElements();
+    const UiArtElement& panel = VsArtOf(art, "SETTING");
+    ASSERT_FALSE(panel.models.empty());
+    f32 fLeft = 1e9f, fRight = -1e9f;  // the panel: its widest plate
+    for (const UiArtSprite& sp : panel.models[0]) {
+        fLeft = std::min(fLeft, sp.fX - sp.fW * 0.5f);
+        fRight = std::max(fRight, sp.fX + sp.fW * 0.5f);
+    }
+    std::map<std::string, f32> nodeX;
+    for (const UiNodeDesc& n : panel.desc.nodes) nodeX[n.name] = n.fX;
+    ASSERT_EQ(nodeX.size(), 4u);
+
+    std::map<std::string, std::vector<std::string>> texts;  // key -> every occurrence
+    for (const TextTableEntry& e : DemoHelpTexts()) {
+        for (const char* k : {"VSMODE_MENU_DETAIL", "VSMODE_MENU_DIFF_TITLE", "VSMODE_MENU_SEL_TITLE",
+                              "VSMODE_MENU_CHARA_TITLE", "VSMODE_MENU_DIFF", "VSMODE_MENU_SEL"}) {
+            if (e.uKey == CalcNameHash(k)) texts[k].push_back(e.text);
+        }
+    }
+    std::vector<std::string> fighters;
+    for (const TextTableEntry& e : DemoCharacterNameTexts()) {
+        for (s32 f = 0; f < 18; ++f) {
+            if (e.uKey == CalcNameHash(DemoFighterKey(f).c_str())) fighters.push_back(e.text);
+        }
+    }
+    ASSERT_EQ(texts["VSMODE_MENU_DIFF"].size(), 3u);
+    ASSERT_EQ(texts["VSMODE_MENU_SEL"].size(), 2u);
+    ASSERT_EQ(fighters.size(), 18u);
+
+    const f32 kOffset[4] = {20.0f, 40.0f, 0.0f, 40.0f};
+    const std::vector<std::string>* apChoices[4] = {nullptr, &texts["VSMODE_MENU_DIFF"], &texts["VSMODE_MENU_SEL"],
+                                                    &fighters};
+    const char* const kTitles[4] = {"VSMODE_MENU_DETAIL", "VSMODE_MENU_DIFF_TITLE", "VSMODE_MENU_SEL_TITLE",
+                                    "VSMODE_MENU_CHARA_TITLE"};
+    const f32 fStart = nodeX["font_01"] + kOffset[1];
+    const f32 fMargin = fStart - fLeft;
+    EXPECT_GE(fMargin, 6.0f);
+    for (s32 i = 0; i < 4; ++i) {
+        ASSERT_EQ(texts[kTitles[i]].size(), 1u) << kTitles[i];
+        const f32 fAt = nodeX[NumberedName("font_%02d", i)] + kOffset[i];
+        std::vector<std::string> lines;
+        if (apChoices[i] == nullptr) {
+            lines.push_back(texts[kTitles[i]][0]);
+        } else {
+            for (const std::string& c : *apChoices[i]) lines.push_back(texts[kTitles[i]][0] + c);
+        }
+        for (const std::string& line : lines) {
+            const f32 fWidth = MeasureStringWidth(line.c_str(), 1.0f) * 0.8f;
+            if (i == 0) {
+                EXPECT_GE(fAt - fWidth * 0.5f, fLeft + fMargin) << line;
+                EXPECT_LE(fAt + fWidth * 0.5f, fRight - fMargin) << line;
+            } else {
+                EXPECT_FLOAT_EQ(fAt, fStart) << line;
+                EXPECT_LE(fAt + fWidth, fRight - fMargin) << "\"" << line << "\" from " << fAt;
+            }
+        }
+    }
 }

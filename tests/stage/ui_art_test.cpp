@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
 
 #include "graphics/kmd/cmodelinst.h"
 #include "platform/image_file.h"
@@ -1741,6 +1744,83 @@ TEST(DrawnPicture, TheSetupRowsIconsAndBadgesShowInFrontOfTheirCursors)
             for (const UiArtSprite& sp : model) {
                 EXPECT_GT(sp.fZ, fCursorFront) << pszOver << " behind " << pszCursor;
             }
+        }
+    }
+}
+
+namespace {
+
+struct EquipBox {
+    f32 x0, y0, x1, y1;
+    bool Overlaps(const EquipBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+EquipBox EquipBoxOf(const UiArtSprite& s, f32 fAtX, f32 fAtY)
+{
+    return {fAtX + s.fX - s.fW * 0.5f, fAtY + s.fY - s.fH * 0.5f, fAtX + s.fX + s.fW * 0.5f, fAtY + s.fY + s.fH * 0.5f};
+}
+std::ostream& operator<<(std::ostream& os, const EquipBox& b)
+{
+    return os << "(" << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
+}
+
+}  // namespace
+
+// The equipment screen as the demo lays it out: a character with two forms
+// shows its picture at the front anchor, one with a single form (characters
+// 8 and 9) 70 units further left, its level plate alike. In both cases
+// neither the picture nor the level plate overlaps the two character arrows,
+// the form names' plates or the slots' boxes, and the picture stays on the
+// screen.
+TEST(DrawnPicture, TheEquipmentPictureClearsThePlatesBoxesAndArrowsAlsoMovedForOneForm)
+{
+    const std::vector<UiArtElement> art = SetupArtElements();
+    auto element = [&](const char* pszName) -> const UiArtElement& {
+        const auto it = std::find_if(art.begin(), art.end(), [&](const UiArtElement& a) { return a.desc.name == pszName; });
+        EXPECT_NE(it, art.end()) << pszName;
+        return *it;
+    };
+    const UiArtElement& win = element("SETUP_SET_UI_WIN");
+    std::map<std::string, std::pair<f32, f32>> node;
+    for (const UiNodeDesc& n : win.desc.nodes) node[n.name] = {n.fX, n.fY};
+    for (const char* n : {"j_cha_00", "j_cha_00_lv", "j_l", "j_r"}) ASSERT_EQ(node.count(n), 1u) << n;
+    auto single = [&](const char* pszName) -> const UiArtSprite& {
+        const UiArtElement& e = element(pszName);
+        EXPECT_EQ(e.models.size(), 1u) << pszName;
+        EXPECT_FALSE(e.models[0].empty()) << pszName;
+        return e.models[0].back();
+    };
+    const UiArtSprite& picture = single("SETUP_UI_CHARGRAP");
+    const UiArtSprite& level = element("SETUP_SET_LV").models[0].front();  // the plate
+    const UiArtSprite& left = single("SETUP_SET_L");
+    const UiArtSprite& right = single("SETUP_SET_R");
+
+    // What stands still: the arrows, the names' plates and every slot's box.
+    std::vector<std::pair<std::string, EquipBox>> fixed = {
+        {"left arrow", EquipBoxOf(left, node["j_l"].first, node["j_l"].second)},
+        {"right arrow", EquipBoxOf(right, node["j_r"].first, node["j_r"].second)}};
+    s32 nPlates = 0;
+    for (const UiArtSprite& s : win.models[0]) {
+        const std::string& m = win.desc.materials[size_t(s.iMaterial)];
+        if (m.rfind("KLD7_st_name", 0) == 0) {
+            fixed.push_back({m, EquipBoxOf(s, 0, 0)});
+            ++nPlates;
+        }
+    }
+    EXPECT_EQ(nPlates, 4);
+    const UiArtSprite& slotBox = element("SETUP_SET_MIN_WIN").models[0].front();
+    for (const UiNodeDesc& n : win.desc.nodes) {
+        if (n.name.rfind("j_eq_", 0) == 0) fixed.push_back({n.name, EquipBoxOf(slotBox, n.fX, n.fY)});
+    }
+    EXPECT_EQ(fixed.size(), 2u + 4u + 11u);
+
+    for (const f32 fShift : {0.0f, -70.0f}) {
+        const EquipBox pic = EquipBoxOf(picture, node["j_cha_00"].first + fShift, node["j_cha_00"].second);
+        const EquipBox lv = EquipBoxOf(level, node["j_cha_00_lv"].first + fShift, node["j_cha_00_lv"].second);
+        EXPECT_GE(pic.x0, -480.0f);
+        EXPECT_LE(pic.x1, 480.0f) << pic;
+        for (const auto& [name, box] : fixed) {
+            EXPECT_FALSE(pic.Overlaps(box)) << "shift " << fShift << ": picture " << pic << " over " << name << " " << box;
+            EXPECT_FALSE(lv.Overlaps(box)) << "shift " << fShift << ": level " << lv << " over " << name << " " << box;
         }
     }
 }
