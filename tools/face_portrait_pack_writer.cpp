@@ -569,10 +569,11 @@ std::vector<StoryMotion> StoryMotions(s32 nPose)
             {4, 60, {rest, laugh, rest, laugh, rest}, false, 19}, // CloseLaugh, blushing
         };
     }
-    // Far off: a wave of the head from side to side.
+    // Far off: too far to see her head turn, she sways from side to side
+    // as she waves.
     StoryKey left = rest, right = rest;
-    left.fTilt = 7.0f;
-    right.fTilt = -7.0f;
+    left.fDx = -0.04f;
+    right.fDx = 0.04f;
     return {
         {3, 60, {rest, left, right, left, rest}, false, -1},  // FarWave
     };
@@ -1016,9 +1017,15 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     }
     if (nPose == 4) {
         MakeFarOff(d);
+        // Far off the head never turns (no sway, and its wave moves the
+        // whole figure), so the face needs no torso weights: the block
+        // comes without baked tables and the runtime works out the channel
+        // offsets of its keys itself.
+        d.sAutoSettings.abSwayOn[0] = d.sAutoSettings.abSwayOn[1] = d.sAutoSettings.abSwayOn[2] = 0;
+        return d;
     }
-    // Every pose comes with its tables baked: they carry the torso weights
-    // that make the face follow the head.
+    // The other poses come with their tables baked: they carry the torso
+    // weights that make the face follow the head.
     d.baked = BakeTables(d);
     d.nBakedFlag = d.baked.empty() ? 0 : 1;
     return d;
