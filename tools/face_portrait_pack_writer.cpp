@@ -1000,6 +1000,10 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     }
     // A slow wave on channel 3 (the cheeks) after half a second.
     d.sChannelWaves.aEntry[0] = {3, 500, 0.5f, 0.2f};
+    // A breeze in her hair: channel 8 pushes the crown a little sideways,
+    // and its own wave sways it back and forth from a second and a half on.
+    AddMouthKey(d.channels[8], 0.5f, 0.88f, 0.015f, 0.0f, 4.0f, 1.5f);
+    d.sChannelWaves.aEntry[1] = {8, 1500, 2.7f, 1.0f};
     // A second talk expression for the channels of base face 2.
     FaceExpressionDesc e = d.expressions[0];
     e.channelsA = {10, 11};

@@ -526,6 +526,56 @@ TEST_F(StoryPortraitTest, FarOffWorksOutItsOwnOffsetsAndKeepsItsHeadStill)
     }
 }
 
+// A breeze in her hair: channel 8 carries a wave of its own (delay 1500 ms,
+// 2.7 degrees per 30 ms, amplitude 1) from the clock's restart. Its phase
+// starts at -90 (output -0.5) and holds through the delay, then climbs to
+// 180 (output 1) 270 / 2.7 x 30 = 3000 ms later, and comes back to 0 at 360
+// another 2000 ms on. The channel pushes the crown sideways and leaves the
+// mouth alone.
+TEST_F(StoryPortraitTest, ABreezeSwaysTheHairOnItsOwnWave)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(0));
+    const FaceInstance* p = m_portrait.pInstance;
+    s32 nPoints = 0;
+    const f32* pBase = FaceGetLayerBasePoints(p, 2, &nPoints);
+    const f32* pOffsets = FaceGetLayerChannelOffsets(p, 2);
+    ASSERT_NE(nullptr, pBase);
+    ASSERT_NE(nullptr, pOffsets);
+    s32 nCrown = 0;
+    for (s32 i = 0; i < nPoints; ++i) {
+        const f32 x = pBase[2 * i], y = pBase[2 * i + 1];
+        const f32* o = pOffsets + 2 * (static_cast<size_t>(i) * p->nChannelCount + 8);
+        if (std::fabs(x - 0.5f) < 0.05f && std::fabs(y - 0.88f) < 0.02f) {
+            EXPECT_GT(o[0], 0.005f) << "point " << i;
+            ++nCrown;
+        } else if (y < 0.4f) {
+            EXPECT_NEAR(0.0f, o[0], 1e-4f) << "point " << i;
+        }
+    }
+    EXPECT_GT(nCrown, 0);
+    FaceHostTick();
+    m_portrait.RestartClock();
+    f32 fHeldLow = 1.0f, fHeldHigh = -1.0f, fTop = -1.0f, fAfter = 1.0f;
+    for (s32 nMs = 16; nMs <= 7000; nMs += 16) {
+        AdvanceMs(16);
+        FaceHostTick();
+        s32 x = 0, y = 0, w = 400, h = 400;
+        m_portrait.Update(&x, &y, &w, &h);
+        const f32 f = p->sIdle.pfOutput[8];
+        if (nMs <= 1400) {
+            fHeldLow = std::min(fHeldLow, f);
+            fHeldHigh = std::max(fHeldHigh, f);
+        }
+        if (nMs >= 4300 && nMs <= 4700) fTop = std::max(fTop, f);
+        if (nMs >= 6400 && nMs <= 6600) fAfter = std::min(fAfter, f);
+    }
+    EXPECT_FLOAT_EQ(-0.5f, fHeldLow) << "held through the delay";
+    EXPECT_FLOAT_EQ(-0.5f, fHeldHigh) << "held through the delay";
+    EXPECT_GT(fTop, 0.95f) << "at the top of its swing";
+    EXPECT_LT(fAfter, 0.15f) << "back again";
+    m_portrait.Release();
+}
+
 TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
 {
     for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
