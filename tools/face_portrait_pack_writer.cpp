@@ -1021,11 +1021,12 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     }
     if (nPose == 4) {
         MakeFarOff(d);
-        // Far off the head never turns (no sway, and its wave moves the
-        // whole figure), so the face needs no torso weights: the block
-        // comes without baked tables and the runtime works out the channel
-        // offsets of its keys itself.
-        d.sAutoSettings.abSwayOn[0] = d.sAutoSettings.abSwayOn[1] = d.sAutoSettings.abSwayOn[2] = 0;
+        // Far off the head never turns (its sway has no reach, and its
+        // wave moves the whole figure), so the face needs no torso
+        // weights: the block comes without baked tables and the runtime
+        // works out the channel offsets of its keys itself. The sway stays
+        // switched on, so it draws its random intervals as before.
+        d.sAutoSettings.afSwayAmplitude[0] = d.sAutoSettings.afSwayAmplitude[1] = d.sAutoSettings.afSwayAmplitude[2] = 0.0f;
         return d;
     }
     // The other poses come with their tables baked: they carry the torso

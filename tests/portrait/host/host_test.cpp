@@ -487,7 +487,9 @@ TEST_F(StoryPortraitTest, FarOffWorksOutItsOwnOffsetsAndKeepsItsHeadStill)
     LoadPose(&m_portrait, DemoStoryPortraitPack(4));
     const FaceInstance* p = m_portrait.pInstance;
     EXPECT_EQ(nullptr, p->pBakedData);
-    EXPECT_EQ(0, p->sAutoSettings.abSwayOn[0] | p->sAutoSettings.abSwayOn[1] | p->sAutoSettings.abSwayOn[2]);
+    for (s32 a = 0; a < 3; ++a) {
+        EXPECT_EQ(0.0f, p->sAutoSettings.afSwayAmplitude[a]) << "axis " << a;
+    }
     s32 nPoints = 0;
     const f32* pBase = FaceGetLayerBasePoints(p, 0, &nPoints);
     const f32* pOffsets = FaceGetLayerChannelOffsets(p, 0);
