@@ -569,10 +569,11 @@ std::vector<StoryMotion> StoryMotions(s32 nPose)
             {4, 60, {rest, laugh, rest, laugh, rest}, false, 19}, // CloseLaugh, blushing
         };
     }
-    // Far off: a wave of the head from side to side.
+    // Far off: too far to see her head turn, she sways from side to side
+    // as she waves.
     StoryKey left = rest, right = rest;
-    left.fTilt = 7.0f;
-    right.fTilt = -7.0f;
+    left.fDx = -0.04f;
+    right.fDx = 0.04f;
     return {
         {3, 60, {rest, left, right, left, rest}, false, -1},  // FarWave
     };
@@ -999,6 +1000,10 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     }
     // A slow wave on channel 3 (the cheeks) after half a second.
     d.sChannelWaves.aEntry[0] = {3, 500, 0.5f, 0.2f};
+    // A breeze in her hair: channel 8 pushes the crown a little sideways,
+    // and its own wave sways it back and forth from a second and a half on.
+    AddMouthKey(d.channels[8], 0.5f, 0.88f, 0.015f, 0.0f, 4.0f, 1.5f);
+    d.sChannelWaves.aEntry[1] = {8, 1500, 2.7f, 1.0f};
     // A second talk expression for the channels of base face 2.
     FaceExpressionDesc e = d.expressions[0];
     e.channelsA = {10, 11};
@@ -1016,9 +1021,16 @@ FaceMotionDesc DemoStoryPortraitMotion(s32 nPose)
     }
     if (nPose == 4) {
         MakeFarOff(d);
+        // Far off the head never turns (its sway has no reach, and its
+        // wave moves the whole figure), so the face needs no torso
+        // weights: the block comes without baked tables and the runtime
+        // works out the channel offsets of its keys itself. The sway stays
+        // switched on, so it draws its random intervals as before.
+        d.sAutoSettings.afSwayAmplitude[0] = d.sAutoSettings.afSwayAmplitude[1] = d.sAutoSettings.afSwayAmplitude[2] = 0.0f;
+        return d;
     }
-    // Every pose comes with its tables baked: they carry the torso weights
-    // that make the face follow the head.
+    // The other poses come with their tables baked: they carry the torso
+    // weights that make the face follow the head.
     d.baked = BakeTables(d);
     d.nBakedFlag = d.baked.empty() ? 0 : 1;
     return d;

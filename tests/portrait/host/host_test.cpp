@@ -438,13 +438,15 @@ TEST_F(StoryPortraitTest, BothPosesCarryTheSameFaceInEitherByteOrder)
 
 // The features (eyes, lid rings, brows, lips) are drawn under the head
 // matrix, the layer meshes follow it by their torso weights. The game reads
-// no gray maps, so the weights come baked: in every pose the face and the
-// hair above the chin (y up, the chin at about 0.23) follow the head
-// wholly, the shoulders not at all. A face that stayed with the body would
-// leave its lids and eyes stepping off it whenever the head turned.
+// no gray maps, so the weights come baked: in every pose whose head turns
+// (all but the far-off one) the face and the hair above the chin (y up,
+// the chin at about 0.23) follow the head wholly, the shoulders not at
+// all. A face that stayed with the body would leave its lids and eyes
+// stepping off it whenever the head turned.
 TEST_F(StoryPortraitTest, EveryPoseTurnsItsFaceAndHairWithTheHead)
 {
     for (s32 nPose = 0; nPose < DEMO_STORY_PORTRAIT_POSES; ++nPose) {
+        if (nPose == 4) continue;   // far off the head keeps still (below)
         LoadPose(&m_portrait, DemoStoryPortraitPack(nPose));
         const FaceInstance* p = m_portrait.pInstance;
         for (s32 nLayer : {0, nPose == 3 ? 3 : 2}) {
@@ -471,6 +473,109 @@ TEST_F(StoryPortraitTest, EveryPoseTurnsItsFaceAndHairWithTheHead)
         }
         m_portrait.Release();
     }
+}
+
+// Far off (pose 4) the block carries no baked tables: the runtime works
+// out the channel offsets of the face's keys itself. The open-mouth track
+// (channel 5) drops the jaw: three keys under the mouth line (y 0.3) pull
+// the chin down by 0.045 each where they weigh, so points just under the
+// line in the middle move down; the forehead, far from every key, and the
+// portrait's border stay. Without gray maps every depth and torso weight
+// is 0, which is sound only because the head never turns there.
+TEST_F(StoryPortraitTest, FarOffWorksOutItsOwnOffsetsAndKeepsItsHeadStill)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(4));
+    const FaceInstance* p = m_portrait.pInstance;
+    EXPECT_EQ(nullptr, p->pBakedData);
+    for (s32 a = 0; a < 3; ++a) {
+        EXPECT_EQ(0.0f, p->sAutoSettings.afSwayAmplitude[a]) << "axis " << a;
+    }
+    s32 nPoints = 0;
+    const f32* pBase = FaceGetLayerBasePoints(p, 0, &nPoints);
+    const f32* pOffsets = FaceGetLayerChannelOffsets(p, 0);
+    const f32* pWeight = FaceGetLayerTorsoWeights(p, 0);
+    ASSERT_NE(nullptr, pBase);
+    ASSERT_NE(nullptr, pOffsets);
+    ASSERT_NE(nullptr, pWeight);
+    ASSERT_GT(nPoints, 100);
+    const s32 C = p->nChannelCount;
+    s32 nJaw = 0, nStill = 0;
+    for (s32 i = 0; i < nPoints; ++i) {
+        SCOPED_TRACE("point " + std::to_string(i));
+        const f32 x = pBase[2 * i], y = pBase[2 * i + 1];
+        const f32* o = pOffsets + 2 * (static_cast<size_t>(i) * C + 5);
+        EXPECT_EQ(0.0f, pWeight[i]);
+        if (x == 0.0f || x == 1.0f || y == 0.0f || y == 1.0f) {
+            EXPECT_EQ(0.0f, o[0]);
+            EXPECT_EQ(0.0f, o[1]);
+        } else if (std::fabs(x - 0.5f) < 0.05f && y > 0.25f && y < 0.29f) {
+            EXPECT_LT(o[1], -0.02f) << "the jaw drops";
+            ++nJaw;
+        } else if (y > 0.75f) {
+            EXPECT_NEAR(0.0f, o[1], 1e-4f) << "the forehead stays";
+            ++nStill;
+        }
+    }
+    EXPECT_GT(nJaw, 0);
+    EXPECT_GT(nStill, 0);
+    // Idle, it blinks and breathes but the head keeps still.
+    for (s32 k = 0; k < 200; ++k) {
+        AdvanceMs(16);
+        FaceHostTick();
+        s32 x = 0, y = 0, w = 400, h = 400;
+        m_portrait.Update(&x, &y, &w, &h);
+        for (f32 f : m_portrait.pInstance->afHeadAngle) ASSERT_EQ(0.0f, f) << "update " << k;
+    }
+}
+
+// A breeze in her hair: channel 8 carries a wave of its own (delay 1500 ms,
+// 2.7 degrees per 30 ms, amplitude 1) from the clock's restart. Its phase
+// starts at -90 (output -0.5) and holds through the delay, then climbs to
+// 180 (output 1) 270 / 2.7 x 30 = 3000 ms later, and comes back to 0 at 360
+// another 2000 ms on. The channel pushes the crown sideways and leaves the
+// mouth alone.
+TEST_F(StoryPortraitTest, ABreezeSwaysTheHairOnItsOwnWave)
+{
+    LoadPose(&m_portrait, DemoStoryPortraitPack(0));
+    const FaceInstance* p = m_portrait.pInstance;
+    s32 nPoints = 0;
+    const f32* pBase = FaceGetLayerBasePoints(p, 2, &nPoints);
+    const f32* pOffsets = FaceGetLayerChannelOffsets(p, 2);
+    ASSERT_NE(nullptr, pBase);
+    ASSERT_NE(nullptr, pOffsets);
+    s32 nCrown = 0;
+    for (s32 i = 0; i < nPoints; ++i) {
+        const f32 x = pBase[2 * i], y = pBase[2 * i + 1];
+        const f32* o = pOffsets + 2 * (static_cast<size_t>(i) * p->nChannelCount + 8);
+        if (std::fabs(x - 0.5f) < 0.05f && std::fabs(y - 0.88f) < 0.02f) {
+            EXPECT_GT(o[0], 0.005f) << "point " << i;
+            ++nCrown;
+        } else if (y < 0.4f) {
+            EXPECT_NEAR(0.0f, o[0], 1e-4f) << "point " << i;
+        }
+    }
+    EXPECT_GT(nCrown, 0);
+    FaceHostTick();
+    m_portrait.RestartClock();
+    f32 fHeldLow = 1.0f, fHeldHigh = -1.0f, fTop = -1.0f, fAfter = 1.0f;
+    for (s32 nMs = 16; nMs <= 7000; nMs += 16) {
+        AdvanceMs(16);
+        FaceHostTick();
+        s32 x = 0, y = 0, w = 400, h = 400;
+        m_portrait.Update(&x, &y, &w, &h);
+        const f32 f = p->sIdle.pfOutput[8];
+        if (nMs <= 1400) {
+            fHeldLow = std::min(fHeldLow, f);
+            fHeldHigh = std::max(fHeldHigh, f);
+        }
+        if (nMs >= 4300 && nMs <= 4700) fTop = std::max(fTop, f);
+        if (nMs >= 6400 && nMs <= 6600) fAfter = std::min(fAfter, f);
+    }
+    EXPECT_FLOAT_EQ(-0.5f, fHeldLow) << "held through the delay";
+    EXPECT_FLOAT_EQ(-0.5f, fHeldHigh) << "held through the delay";
+    EXPECT_GT(fTop, 0.95f) << "at the top of its swing";
+    EXPECT_LT(fAfter, 0.15f) << "back again";
+    m_portrait.Release();
 }
 
 TEST_F(StoryPortraitTest, ExpressionLayersAndBrowVariantsOfTheStoryShow)
@@ -531,7 +636,12 @@ TEST_F(StoryPortraitTest, EveryMotionMovesThePortraitAndEnds)
                 ++nFrames;
             }
             EXPECT_TRUE(m_portrait.IsMotionIdle()) << nPose << " " << m;
-            EXPECT_GT(fHeadMax, 3.0f) << "the head moves: pose " << nPose << " motion " << m;
+            if (nPose == 4) {
+                EXPECT_EQ(0.0f, fHeadMax) << "far off the head keeps still: motion " << m;
+                EXPECT_GT(nMoved, 0) << "far off she sways as she waves: motion " << m;
+            } else {
+                EXPECT_GT(fHeadMax, 3.0f) << "the head moves: pose " << nPose << " motion " << m;
+            }
             EXPECT_GT(nFrames, 30) << nPose << " " << m;
             if ((nPose < 2 && m == 1) || (nPose == 0 && m == 2)) {
                 EXPECT_GT(nMoved, 0) << "leans and jumps move the rectangle: pose " << nPose << " motion " << m;
