@@ -323,7 +323,13 @@ const std::vector<Shot>& Shots()
         // panel whole above the two cards), the match (it moves) and the
         // menu after the tournament.
         {"late_vs_select", {}, false},
-        {"late_vs_card", {"Decide: start the fight", "Tournament", "Fighter: Aster"}, false},
+        // Its settings panel in the top right corner read alone: the page's
+        // layout analysis runs the panel's lines into the title beside them.
+        {"late_vs_card",
+         {"Decide: start the fight", "Tournament"},
+         false,
+         false,
+         {{0.78, 0.0, 0.22, 0.24, {"Level: Easy", "Entrants: Chosen", "Fighter: Aster"}}}},
         {"late_vs_fight", {}, false},
         {"late_vs_after", {}, false},
         // The tower's floor list, its party selection and a floor's fight.
