@@ -277,21 +277,10 @@ void DrawPoints(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     auto* s = static_cast<Bm3EmitterState*>(pState);
     Bm3DrawPlan plan;
-    if (!PlanPoints(s, &plan)) {
-        if (bParticles) {
-            Bm3DrawParticlesOnParticles(d, pState);
-        } else {
-            Bm3DrawParticlesOnRoot(d, pState);
-        }
-        return;
-    }
-    Bm3DrawLoopFrame L{};
-    Bm3StageDrawContext c{};
-    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
-        return;
-    }
-    PointStep step{plan, s->particles, s->kindData.render.vertexStride, Bm3PlanOwner{}, nullptr, {1.0f, 1.0f, 1.0f}};
-    Bm3WalkPlainLoop(L, &c, step);
+    const bool bPlanned = PlanPoints(s, &plan);
+    Bm3DrawPlannedOrList(d, pState, bParticles, bPlanned, [&] {
+        return PointStep{plan, s->particles, s->kindData.render.vertexStride, Bm3PlanOwner{}, nullptr, {1.0f, 1.0f, 1.0f}};
+    });
 }
 
 }  // namespace

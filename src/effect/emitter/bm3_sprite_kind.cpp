@@ -522,22 +522,11 @@ void DrawSprites(Bm3DrawContext* d, void* pState, bool bParticles)
 {
     auto* s = static_cast<Bm3EmitterState*>(pState);
     Bm3DrawPlan plan;
-    if (!PlanSprites(s, &plan)) {
-        if (bParticles) {
-            Bm3DrawParticlesOnParticles(d, pState);
-        } else {
-            Bm3DrawParticlesOnRoot(d, pState);
-        }
-        return;
-    }
-    Bm3DrawLoopFrame L{};
-    Bm3StageDrawContext c{};
-    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
-        return;
-    }
-    SpriteStep step{plan, s->particles, &d->afInverseView[0], &d->afInverseView[4], s->kindData.render.vertexStride,
-                    Bm3PlanOwner{}, {1.0f, 1.0f, 1.0f}};
-    Bm3WalkPlainLoop(L, &c, step);
+    const bool bPlanned = PlanSprites(s, &plan);
+    Bm3DrawPlannedOrList(d, pState, bParticles, bPlanned, [&] {
+        return SpriteStep{plan, s->particles, &d->afInverseView[0], &d->afInverseView[4], s->kindData.render.vertexStride,
+                          Bm3PlanOwner{}, {1.0f, 1.0f, 1.0f}};
+    });
 }
 
 }  // namespace

@@ -138,6 +138,29 @@ inline void Bm3WalkPlainLoop(const Bm3DrawLoopFrame& L, Bm3StageDrawContext* c, 
     Bm3ClosePlainLoop(L, uFirst, uDrawn);
 }
 
+// A kind's own plain loop: the step makeStep() returns walked over the plain
+// loop when the node's draw list has a plan (bPlanned), else the draw list
+// run by the shared plain loop on particles or on the root.
+template <typename MakeStep>
+inline void Bm3DrawPlannedOrList(Bm3DrawContext* d, void* pState, bool bParticles, bool bPlanned, MakeStep makeStep)
+{
+    if (!bPlanned) {
+        if (bParticles) {
+            Bm3DrawParticlesOnParticles(d, pState);
+        } else {
+            Bm3DrawParticlesOnRoot(d, pState);
+        }
+        return;
+    }
+    Bm3DrawLoopFrame L{};
+    Bm3StageDrawContext c{};
+    if (!Bm3OpenPlainLoop(d, pState, bParticles, &L, &c)) {
+        return;
+    }
+    auto step = makeStep();
+    Bm3WalkPlainLoop(L, &c, step);
+}
+
 // What every loop does alike (the model particle loops share it): the draw
 // context prepared for a node (camera eye, white corner colours), one
 // particle's reset, and the owner of a slot (inherited colour and alpha
